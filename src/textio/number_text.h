@@ -1,0 +1,20 @@
+// Number texts of the free-format records: integers, and single and double values rounded
+// first to 17 significant digits and then to 7 or 16, each half rounding up.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace rovib::textio {
+
+/// Room enough for every number text (the longest, a double, has 24 characters).
+constexpr std::size_t kNumberTextCapacity = 32;
+
+/// Writes the text of `value` into `out` (no terminator) and returns its length.
+std::size_t FormatInteger(std::int32_t value, char *out);
+/// Writes the 7-digit text of a single value into `out` and returns its length (at most 15).
+std::size_t FormatSingle(float value, char *out);
+/// Writes the 16-digit text of a double value into `out` and returns its length (at most 24).
+std::size_t FormatDouble(double value, char *out);
+
+} // namespace rovib::textio

@@ -1,0 +1,82 @@
+// The free-format record writer: lays out records of texts and numbers on the one file channel
+// and on standard output, and decides what becomes of a file's earlier contents.
+#pragma once
+
+#include "textio/run_end.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rovib::textio {
+
+/// Where a record goes: the file channel's connected file, or standard output.
+enum class Channel { File, StandardOutput };
+
+/// Owns the file channel (at most one file) and standard output for the whole run.
+class RecordWriter {
+public:
+  /// Writes standard output to `stdout_fd`; reports failures to `run_end`.
+  explicit RecordWriter(RunEnd &run_end, int stdout_fd = 1);
+  RecordWriter(const RecordWriter &) = delete;
+  RecordWriter &operator=(const RecordWriter &) = delete;
+  ~RecordWriter();
+
+  /// Connects the file channel to `name` in the current folder, closing any file still connected.
+  void OpenFile(std::string_view name);
+  /// Writes out the output block and releases the connected file.
+  void CloseFile();
+  /// Starts a record on `channel`; an existing file is cut at its first record.
+  void BeginRecord(Channel channel);
+  /// Adds a text item, its bytes unchanged.
+  void PutText(std::string_view text);
+  /// Adds a 32-bit integer in a field of 11.
+  void PutInteger(std::int32_t value);
+  /// Adds a single-precision value in a field of 15.
+  void PutSingle(float value);
+  /// Adds a double-precision value in a field of 24.
+  void PutDouble(double value);
+  /// Ends the record.
+  void EndRecord();
+
+  /// Writes `bytes` to standard output at once, as the stop text does; reports a failed write.
+  void WriteStandardOutput(std::string_view bytes);
+  /// True once a standard-output record has been written and its line not yet ended.
+  bool LinePending() const { return line_pending_; }
+  /// The writer's end-of-run step: closes the connected file, then ends a pending output line.
+  void FinishRun();
+
+private:
+  // Implementation state; see record_writer.cpp.
+  void PlaceNumber(std::string_view text, int field_width);
+  void PlaceText(std::string_view text);
+  void EndLine();
+  void EmitLine();
+  void FlushBlock(ErrorContext context);
+  void WriteBytes(int fd, const char *data, std::size_t size, ErrorContext context,
+                  const std::string &name);
+  void CutFileIfFirstRecord();
+
+  RunEnd &run_end_;
+  int stdout_fd_;
+
+  // File channel.
+  int file_fd_ = -1;
+  std::string file_name_;
+  bool write_started_ = false;
+  char block_[1024];
+  std::size_t block_fill_ = 0;
+
+  // Standard output.
+  bool line_pending_ = false;
+
+  // Record being built.
+  Channel channel_ = Channel::File;
+  std::string line_;   // the current line, its leading blank or control character included
+  int blanks_owed_ = 0;
+  int room_ = 0;
+  bool after_number_ = false;
+};
+
+} // namespace rovib::textio

@@ -1,0 +1,31 @@
+// How a run ends: the run-time error report and the end-of-run step, as the text layer and the
+// phases see them. The run driver implements this; the text layer only calls it.
+#pragma once
+
+#include <string>
+
+namespace rovib::textio {
+
+/// Which kind of operation failed; decides the report's letter and its context text.
+enum class ErrorContext { Read, Write, Open, Close, Math, None };
+
+/// One run-time error report. An empty `message` takes the text of the report table.
+struct Report {
+  int number = 0;
+  ErrorContext context = ErrorContext::None;
+  std::string name;
+  std::string message;
+};
+
+/// The run's two endings that never return: a failure report, and the end of run itself.
+class RunEnd {
+public:
+  virtual ~RunEnd() = default;
+  /// Writes `report` on standard error and ends the run with status 1 (or with the status of an
+  /// ending already under way, when the failure is met while that ending closes its file).
+  [[noreturn]] virtual void RunTimeError(const Report &report) = 0;
+  /// Closes what is open, ends a pending standard-output line and ends the run with `status`.
+  [[noreturn]] virtual void EndRun(int status) = 0;
+};
+
+} // namespace rovib::textio

@@ -1,0 +1,196 @@
+#include "support/test_support.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <signal.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace rovib::testing {
+
+TempDir::TempDir() {
+  std::string tmpl = (std::filesystem::temp_directory_path() / "rovib-test-XXXXXX").string();
+  std::vector<char> buffer(tmpl.begin(), tmpl.end());
+  buffer.push_back('\0');
+  if (mkdtemp(buffer.data()) == nullptr)
+    throw std::runtime_error("mkdtemp failed");
+  path_ = buffer.data();
+  chmod(path_.c_str(), 0777); // so that a test may run the program as another user here
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Give back write access that a test may have taken, so that everything can be removed.
+  chmod(path_.c_str(), 0777);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+namespace {
+
+std::string DrainFd(int fd) {
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0)
+      break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  return text;
+}
+
+} // namespace
+
+ProcessResult RunBinary(const std::string &binary, const std::string &dir, const std::string &input,
+                        const RunOptions &options) {
+  TempDir scratch;
+  const std::string in_path = scratch / "stdin";
+  const std::string out_path = scratch / "stdout";
+  const std::string err_path = scratch / "stderr";
+  WriteFile(in_path, input);
+
+  int input_pipe[2] = {-1, -1};
+  if (options.input == RunOptions::Input::Pipe && pipe(input_pipe) != 0)
+    throw std::runtime_error("pipe failed");
+
+  pid_t child = fork();
+  if (child < 0)
+    throw std::runtime_error("fork failed");
+  if (child == 0) {
+    int in_fd = -1;
+    if (options.input == RunOptions::Input::File)
+      in_fd = open(in_path.c_str(), O_RDONLY);
+    else if (options.input == RunOptions::Input::Pipe)
+      in_fd = input_pipe[0];
+    int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in_fd >= 0)
+      dup2(in_fd, 0);
+    else
+      close(0);
+    dup2(out_fd, 1);
+    dup2(err_fd, 2);
+    if (input_pipe[1] >= 0)
+      close(input_pipe[1]);
+    if (chdir(dir.c_str()) != 0)
+      _exit(126);
+    if (options.file_size_limit >= 0) {
+      rlimit limit{static_cast<rlim_t>(options.file_size_limit),
+                   static_cast<rlim_t>(options.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    if (options.run_as_uid >= 0) {
+      if (setgid(static_cast<gid_t>(options.run_as_uid)) != 0 ||
+          setuid(static_cast<uid_t>(options.run_as_uid)) != 0)
+        _exit(125);
+    }
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(binary.c_str()));
+    for (const std::string &argument : options.arguments)
+      argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(binary.c_str(), argv.data());
+    _exit(127);
+  }
+  if (options.input == RunOptions::Input::Pipe) {
+    close(input_pipe[0]);
+    // A reader that stops early closes its end: ignore the broken pipe here.
+    signal(SIGPIPE, SIG_IGN);
+    std::size_t done = 0;
+    while (done < input.size()) {
+      ssize_t n = write(input_pipe[1], input.data() + done, input.size() - done);
+      if (n <= 0)
+        break;
+      done += static_cast<std::size_t>(n);
+    }
+    close(input_pipe[1]);
+  }
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  ProcessResult result;
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  result.out = ReadFile(out_path);
+  result.err = ReadFile(err_path);
+  return result;
+}
+
+std::string ReadFile(const std::string &path) {
+  int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0)
+    throw std::runtime_error("cannot read " + path);
+  std::string text = DrainFd(fd);
+  close(fd);
+  return text;
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out)
+    throw std::runtime_error("cannot write " + path);
+}
+
+bool Exists(const std::string &path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::string FirstDifference(const std::string &expected, const std::string &actual) {
+  if (expected == actual)
+    return "";
+  std::size_t at = 0;
+  while (at < expected.size() && at < actual.size() && expected[at] == actual[at])
+    ++at;
+  auto show = [at](const std::string &text) {
+    if (at >= text.size())
+      return std::string("<end>");
+    std::string piece = text.substr(at, 24);
+    std::ostringstream shown;
+    for (char c : piece) {
+      if (c == '\r')
+        shown << "\\r";
+      else if (c == '\n')
+        shown << "\\n";
+      else
+        shown << c;
+    }
+    return shown.str();
+  };
+  std::ostringstream message;
+  message << "first difference at byte " << at << " (expected " << expected.size()
+          << " bytes, got " << actual.size() << "): expected \"" << show(expected)
+          << "\", got \"" << show(actual) << "\"";
+  return message.str();
+}
+
+std::vector<std::string> ListDir(const std::string &dir) {
+  std::vector<std::string> names;
+  for (const auto &entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+std::string RovibBinary() { return ROVIB_BINARY; }
+std::string FlagCheckBinary() { return ROVIB_FLAGCHECK_BINARY; }
+std::string CasesDir() { return ROVIB_CASES_DIR; }
+
+void RecordingRunEnd::RunTimeError(const textio::Report &report) {
+  reports.push_back(report);
+  throw Ended{1};
+}
+
+void RecordingRunEnd::EndRun(int status) { throw Ended{status}; }
+
+} // namespace rovib::testing

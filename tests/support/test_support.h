@@ -1,0 +1,75 @@
+// Helpers shared by the tests: temporary folders, running the built program on given input
+// bytes, reading files back, and a run ending that records reports instead of exiting.
+#pragma once
+
+#include "textio/run_end.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace rovib::testing {
+
+/// A fresh temporary folder, removed with everything in it when the object goes.
+class TempDir {
+public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::string &path() const { return path_; }
+  /// The path of `name` inside the folder.
+  std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+  std::string path_;
+};
+
+/// How a child process is given its input and limits.
+struct RunOptions {
+  enum class Input { File, Pipe, Closed } input = Input::File;
+  int run_as_uid = -1;       // drop to this user (and its group) before exec, when >= 0
+  long file_size_limit = -1; // RLIMIT_FSIZE in bytes, when >= 0
+  std::vector<std::string> arguments;
+};
+
+/// What a finished child process left: exit status (or 128 + signal) and its two streams.
+struct ProcessResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+/// Runs `binary` in folder `dir` with `input` on standard input and returns what it left.
+ProcessResult RunBinary(const std::string &binary, const std::string &dir, const std::string &input,
+                        const RunOptions &options = {});
+
+/// The whole content of a file (throws std::runtime_error when it cannot be read).
+std::string ReadFile(const std::string &path);
+/// Writes `bytes` to `path`, replacing it.
+void WriteFile(const std::string &path, const std::string &bytes);
+/// Whether anything exists at `path`.
+bool Exists(const std::string &path);
+/// Empty when equal; otherwise says at which offset the two first differ and what stands there.
+std::string FirstDifference(const std::string &expected, const std::string &actual);
+/// Names of the entries of a folder, sorted.
+std::vector<std::string> ListDir(const std::string &dir);
+
+/// Path of the built program under test, and of its flag-checking twin.
+std::string RovibBinary();
+std::string FlagCheckBinary();
+/// Folder of the end-to-end cases in the source tree.
+std::string CasesDir();
+
+/// A run ending for in-process tests: records each report and throws `Ended` instead of exiting.
+class RecordingRunEnd : public textio::RunEnd {
+public:
+  struct Ended {
+    int status;
+  };
+  [[noreturn]] void RunTimeError(const textio::Report &report) override;
+  [[noreturn]] void EndRun(int status) override;
+  std::vector<textio::Report> reports;
+};
+
+} // namespace rovib::testing
