@@ -1,7 +1,77 @@
 #include "driver/run_program.h"
 
+#include "analysis/level_analysis.h"
+#include "analysis/reports.h"
+#include "driver/echo.h"
+#include "driver/parameters.h"
+#include "driver/run_ending.h"
+#include "driver/run_state.h"
+#include "potential/potential.h"
+#include "solver/energy_loop.h"
+#include "textio/float_env.h"
+#include "textio/record_writer.h"
+#include "textio/value_reader.h"
+
+#include <csignal>
+#include <memory>
+#include <new>
+
 namespace rovib::driver {
 
-int RunMain(int, char **, TrapRoute) { return 0; }
+namespace {
+
+[[noreturn]] void RunPhases(RunState &state, textio::ValueReader &reader,
+                            textio::RecordWriter &writer, RunEnding &ending, TrapRoute traps) {
+  // 1. The floating-point environment.
+  textio::EnterFloatingPointEnvironment(ending, traps == TrapRoute::HardwareWhereAvailable);
+  // 2. and 3. The parameters and what follows from them.
+  ReadParameters(reader, state.params);
+  DeriveConstants(state.params, state.derived);
+  // 4. The echo.
+  WriteEcho(state.params, writer);
+  // 5. The potential.
+  potential::SizeGrid(state.params, state.grid, ending);
+  potential::BuildPotential(state.params, state.derived, state.grid, writer);
+  // 6. The energy loop.
+  solver::CheckGridForSweeps(state.grid, ending);
+  solver::RunEnergyLoop(state.params, state.derived, state.grid, state.sweep, state.loop, writer,
+                        ending);
+  // 7. to 9. The level and its reports.
+  analysis::AnalyseLevel(state.params, state.derived, state.loop.SUM, state.grid, state.level);
+  analysis::WriteSummary(state.params, state.derived, state.level, writer);
+  analysis::WriteWavefunction(state.params, state.derived, state.level, state.grid, writer);
+  // 10.
+  ending.EndRun(0);
+}
+
+} // namespace
+
+int RunProgram(const RunStreams &streams, TrapRoute traps) {
+  RunEnding ending(streams.error);
+  int status = 1;
+  try {
+    textio::RecordWriter writer(ending, streams.output);
+    ending.Attach(writer);
+    textio::ValueReader reader(ending, streams.input);
+    auto state = std::make_unique<RunState>();
+    try {
+      RunPhases(*state, reader, writer, ending, traps);
+    } catch (const std::bad_alloc &) {
+      ending.RunTimeError({6700, textio::ErrorContext::None, "", ""});
+    }
+  } catch (const RunEnded &ended) {
+    status = ended.status;
+  }
+  textio::LeaveFloatingPointEnvironment();
+  return status;
+}
+
+int RunMain(int, char **, TrapRoute traps) {
+  // A closed output pipe or a file-size limit is a failed write to report, not a death by
+  // signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  return RunProgram(RunStreams{}, traps);
+}
 
 } // namespace rovib::driver

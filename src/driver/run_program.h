@@ -8,8 +8,18 @@ namespace rovib::driver {
 /// testing the exception flags wherever a result is stored.
 enum class TrapRoute { HardwareWhereAvailable, FlagCheck };
 
-/// Runs the program on standard input and output with the command line given; returns the
-/// exit status.
+/// The descriptors a run reads and writes besides its files in the current folder.
+struct RunStreams {
+  int input = 0;
+  int output = 1;
+  int error = 2;
+};
+
+/// One run of the program over `streams`; returns the exit status. Every ending passes
+/// through the end of run, which closes the open file and ends a pending output line.
+int RunProgram(const RunStreams &streams, TrapRoute traps);
+
+/// The process's entry with its command line; returns the exit status.
 int RunMain(int argc, char **argv, TrapRoute traps);
 
 } // namespace rovib::driver

@@ -73,7 +73,7 @@ private:
 
   // Record being built.
   Channel channel_ = Channel::File;
-  std::string line_;   // the current line, its leading blank or control character included
+  std::string line_; // the current line, its leading blank or control character included
   int blanks_owed_ = 0;
   int room_ = 0;
   bool after_number_ = false;

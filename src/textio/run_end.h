@@ -2,6 +2,7 @@
 // phases see them. The run driver implements this; the text layer only calls it.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 
 namespace rovib::textio {
@@ -23,9 +24,21 @@ public:
   virtual ~RunEnd() = default;
   /// Writes `report` on standard error and ends the run with status 1 (or with the status of an
   /// ending already under way, when the failure is met while that ending closes its file).
-  [[noreturn]] virtual void RunTimeError(const Report &report) = 0;
+  [[noreturn]] void RunTimeError(const Report &report) {
+    OnRunTimeError(report);
+    std::abort(); // OnRunTimeError leaves by the run's end; it cannot come back here
+  }
   /// Closes what is open, ends a pending standard-output line and ends the run with `status`.
-  [[noreturn]] virtual void EndRun(int status) = 0;
+  [[noreturn]] void EndRun(int status) {
+    OnEndRun(status);
+    std::abort();
+  }
+
+protected:
+  /// Does the work of RunTimeError; leaves by throwing or by ending the process.
+  virtual void OnRunTimeError(const Report &report) = 0;
+  /// Does the work of EndRun; leaves by throwing or by ending the process.
+  virtual void OnEndRun(int status) = 0;
 };
 
 } // namespace rovib::textio

@@ -168,9 +168,9 @@ std::string FirstDifference(const std::string &expected, const std::string &actu
     return shown.str();
   };
   std::ostringstream message;
-  message << "first difference at byte " << at << " (expected " << expected.size()
-          << " bytes, got " << actual.size() << "): expected \"" << show(expected)
-          << "\", got \"" << show(actual) << "\"";
+  message << "first difference at byte " << at << " (expected " << expected.size() << " bytes, got "
+          << actual.size() << "): expected \"" << show(expected) << "\", got \"" << show(actual)
+          << "\"";
   return message.str();
 }
 
@@ -182,15 +182,23 @@ std::vector<std::string> ListDir(const std::string &dir) {
   return names;
 }
 
-std::string RovibBinary() { return ROVIB_BINARY; }
-std::string FlagCheckBinary() { return ROVIB_FLAGCHECK_BINARY; }
-std::string CasesDir() { return ROVIB_CASES_DIR; }
+std::string RovibBinary() {
+  return ROVIB_BINARY;
+}
+std::string FlagCheckBinary() {
+  return ROVIB_FLAGCHECK_BINARY;
+}
+std::string CasesDir() {
+  return ROVIB_CASES_DIR;
+}
 
-void RecordingRunEnd::RunTimeError(const textio::Report &report) {
+void RecordingRunEnd::OnRunTimeError(const textio::Report &report) {
   reports.push_back(report);
   throw Ended{1};
 }
 
-void RecordingRunEnd::EndRun(int status) { throw Ended{status}; }
+void RecordingRunEnd::OnEndRun(int status) {
+  throw Ended{status};
+}
 
 } // namespace rovib::testing

@@ -67,9 +67,11 @@ public:
   struct Ended {
     int status;
   };
-  [[noreturn]] void RunTimeError(const textio::Report &report) override;
-  [[noreturn]] void EndRun(int status) override;
   std::vector<textio::Report> reports;
+
+protected:
+  void OnRunTimeError(const textio::Report &report) override;
+  void OnEndRun(int status) override;
 };
 
 } // namespace rovib::testing

@@ -1,0 +1,42 @@
+#include "analysis/level_analysis.h"
+
+#include "textio/float_env.h"
+
+#include <cmath>
+
+namespace rovib::analysis {
+
+using textio::Power;
+using textio::Stored;
+using textio::ToSingle;
+using textio::Wide;
+
+void AnalyseLevel(const driver::RunParameters &params, const driver::DerivedConstants &derived,
+                  float SUM, potential::Grid &grid, LevelAnalysis &level) {
+  std::vector<double> &P = grid.P;
+  const auto N = static_cast<std::size_t>(grid.N);
+
+  // The sign of a point is P/|P|: a P of exactly zero is 0/0, an invalid operation.
+  level.NV = 0;
+  level.SPREV = ToSingle(P[0] / std::fabs(P[0]));
+  for (std::size_t I = 1; I <= N; ++I) {
+    level.SCUR = ToSingle(P[I] / std::fabs(P[I]));
+    if (level.SCUR != level.SPREV) {
+      ++level.NV;
+      level.SPREV = level.SCUR;
+    }
+  }
+
+  level.FNORM = Stored(1 / textio::SquareRoot(Wide(SUM) * Wide(derived.H)));
+  level.BSUM = 0;
+  for (std::size_t I = 0; I <= N; ++I) {
+    level.X = potential::Radius(static_cast<std::int32_t>(I), derived.H, params.R1);
+    const double normalised = Stored(P[I] * level.FNORM);
+    level.PN = ToSingle(normalised);
+    level.BSUM = ToSingle(Wide(level.BSUM) + Power(normalised, 2) / Power(Wide(level.X), 2));
+    P[I] = Wide(level.PN);
+  }
+  level.BSUM = ToSingle(Wide(level.BSUM) * Wide(derived.H));
+}
+
+} // namespace rovib::analysis

@@ -1,0 +1,81 @@
+#include "analysis/reports.h"
+
+#include "textio/float_env.h"
+
+#include <cmath>
+
+namespace rovib::analysis {
+
+using textio::Channel;
+using textio::Stored;
+using textio::Wide;
+
+namespace {
+
+// The tail warnings' threshold is the single-precision 1.0E-5 and the tested values are
+// singles, so the comparison is exact in single precision.
+constexpr float kTailThreshold = 1.0E-5f;
+
+bool TailTooLarge(double P) {
+  return std::fabs(P) > Wide(kTailThreshold);
+}
+
+// SN over the number of lobes, in double: fewer than 10 intervals per lobe.
+bool TooFewPointsPerNode(double SN, std::int32_t NV) {
+  return Stored(SN / (static_cast<double>(NV) + 1)) < 10;
+}
+
+void TextAndValue(textio::RecordWriter &writer, Channel channel, std::string_view text,
+                  double value) {
+  writer.BeginRecord(channel);
+  writer.PutText(text);
+  writer.PutDouble(value);
+  writer.EndRecord();
+}
+
+} // namespace
+
+void WriteSummary(const driver::RunParameters &params, const driver::DerivedConstants &derived,
+                  const LevelAnalysis &level, textio::RecordWriter &writer) {
+  writer.BeginRecord(Channel::StandardOutput);
+  writer.PutText("V=");
+  writer.PutInteger(level.NV);
+  writer.EndRecord();
+  TextAndValue(writer, Channel::StandardOutput, "J=", params.SJ1);
+  TextAndValue(writer, Channel::StandardOutput, "E(V,J)-Cm^(-1)", params.ENER);
+  writer.BeginRecord(Channel::StandardOutput);
+  writer.PutText("-------------");
+  writer.EndRecord();
+  const double Bv = Stored(Wide(level.BSUM) / derived.FK);
+  TextAndValue(writer, Channel::StandardOutput, "Bv=", Bv);
+}
+
+void WriteWavefunction(const driver::RunParameters &params, const driver::DerivedConstants &derived,
+                       const LevelAnalysis &level, const potential::Grid &grid,
+                       textio::RecordWriter &writer) {
+  writer.OpenFile("Wavefunction.OUT");
+  const auto N = static_cast<std::size_t>(grid.N);
+  for (std::size_t I = 0; I <= N; ++I) {
+    writer.BeginRecord(Channel::File);
+    writer.PutText("R=");
+    writer.PutSingle(potential::Radius(static_cast<std::int32_t>(I), derived.H, params.R1));
+    writer.PutText("                     ");
+    writer.PutText("P=");
+    writer.PutDouble(grid.P[I]);
+    writer.EndRecord();
+  }
+  if (TailTooLarge(grid.P[0]))
+    TextAndValue(writer, Channel::File, "WARNING.|P(0)|>E-5. DECREASE R1 AND COMPARE. PRESENT P(0)",
+                 grid.P[0]);
+  if (TailTooLarge(grid.P[N]))
+    TextAndValue(writer, Channel::File, "WARNING.|P(N)|>E-5. INCREASE R2 AND COMPARE. PRESENT P(N)",
+                 grid.P[N]);
+  if (TooFewPointsPerNode(params.SN, level.NV)) {
+    writer.BeginRecord(Channel::File);
+    writer.PutText("WARNING. LESS THAN 10 POINTS ON PSI PER NODE. INCREASE N AND COMPARE");
+    writer.EndRecord();
+  }
+  writer.CloseFile();
+}
+
+} // namespace rovib::analysis

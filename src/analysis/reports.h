@@ -1,0 +1,21 @@
+// The result reports: the five-record summary on standard output and Wavefunction.OUT with its
+// point records and warnings.
+#pragma once
+
+#include "analysis/level_analysis.h"
+#include "driver/parameters.h"
+#include "potential/grid.h"
+#include "textio/record_writer.h"
+
+namespace rovib::analysis {
+
+/// Writes V, J, E, the rule and Bv to standard output.
+void WriteSummary(const driver::RunParameters &params, const driver::DerivedConstants &derived,
+                  const LevelAnalysis &level, textio::RecordWriter &writer);
+
+/// Writes Wavefunction.OUT: a record per point, then the warnings whose conditions hold.
+void WriteWavefunction(const driver::RunParameters &params, const driver::DerivedConstants &derived,
+                       const LevelAnalysis &level, const potential::Grid &grid,
+                       textio::RecordWriter &writer);
+
+} // namespace rovib::analysis

@@ -1,0 +1,48 @@
+#include "driver/parameters.h"
+
+#include "textio/float_env.h"
+
+namespace rovib::driver {
+
+using textio::Power;
+using textio::Stored;
+using textio::ToSingle;
+using textio::Wide;
+
+void ReadParameters(textio::ValueReader &reader, RunParameters &params) {
+  reader.ReadItems({&params.R1, &params.R2, &params.SN});
+  reader.ReadItems({&params.SJ1});
+  reader.ReadItems({&params.ENER, &params.TRE});
+  reader.ReadItems({&params.RM});
+  reader.ReadItems({&params.Re});
+  reader.ReadItems({&params.EV});
+  for (int k = 2; k <= 15; ++k)
+    reader.ReadItems({&params.C[static_cast<std::size_t>(k)]});
+}
+
+void DeriveConstants(RunParameters &params, DerivedConstants &derived) {
+  // The factor of FK enters with its single-precision value.
+  derived.FK = Stored(params.RM * Wide(0.05932032f));
+  // The step and its square are formed from the unrounded quotient.
+  const double q = Stored((params.R2 - params.R1) / params.SN);
+  derived.H = ToSingle(q);
+  const double p = Stored(Power(q, 2) * derived.FK);
+  derived.H2K = ToSingle(p);
+  derived.H2K12 = ToSingle(p / 12);
+  derived.AL = 0;
+  derived.HARTREE = 219474.64f;
+  derived.BOHR = 0.5291771f;
+
+  const double hartree = Wide(derived.HARTREE);
+  const double bohr = Wide(derived.BOHR);
+  params.Re = Stored(params.Re * bohr);
+  params.EV = Stored(params.EV * hartree);
+  params.C[2] = Stored((hartree / bohr) * params.C[2]);
+  for (int k = 3; k <= 15; ++k) {
+    const double factor = Stored(hartree / Power(bohr, k - 1));
+    double &Ck = params.C[static_cast<std::size_t>(k)];
+    Ck = Stored(factor * Ck);
+  }
+}
+
+} // namespace rovib::driver

@@ -1,0 +1,43 @@
+// The run's 23 input parameters, read in 20 requests, and the constants derived from them with
+// the conversion of the potential's atomic units to Angstrom and cm-1.
+#pragma once
+
+#include "textio/value_reader.h"
+
+#include <array>
+
+namespace rovib::driver {
+
+/// The 23 input values in reading order; Re, EV and C2..C15 are converted in place.
+struct RunParameters {
+  double R1 = 0;   // left end of the grid, Angstrom
+  double R2 = 0;   // right end of the grid, Angstrom
+  double SN = 0;   // number of grid intervals, as read
+  double SJ1 = 0;  // rotational quantum number J, as read
+  double ENER = 0; // energy estimate, cm-1; the energy loop updates it
+  double TRE = 0;  // threshold of the energy correction, cm-1
+  double RM = 0;   // reduced mass, atomic mass units
+  double Re = 0;   // centre of the power series: bohr as read, Angstrom after conversion
+  double EV = 0;   // energy of the valley: hartree as read, cm-1 after conversion
+  /// C[k] is Ck, the coefficient of (X - Re)^(k-1), for k = 2..15 (C[0], C[1] unused).
+  std::array<double, 16> C{};
+};
+
+/// The constants computed once from the parameters.
+struct DerivedConstants {
+  double FK = 0;     // 2 mu / hbar^2: cm-1 to Angstrom^-2
+  float H = 0;       // grid step, Angstrom
+  float H2K = 0;     // H^2 FK
+  float H2K12 = 0;   // H^2 FK / 12
+  float AL = 0;      // projection quantum number Lambda, always 0
+  float HARTREE = 0; // cm-1 per hartree
+  float BOHR = 0;    // Angstrom per bohr
+};
+
+/// The 20 read requests that fill `params` from standard input.
+void ReadParameters(textio::ValueReader &reader, RunParameters &params);
+
+/// Fills `derived` and converts Re, EV and C2..C15 of `params` in place.
+void DeriveConstants(RunParameters &params, DerivedConstants &derived);
+
+} // namespace rovib::driver

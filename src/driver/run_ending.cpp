@@ -1,0 +1,93 @@
+#include "driver/run_ending.h"
+
+#include "driver/report_texts.h"
+#include "textio/float_env.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+namespace rovib::driver {
+
+namespace {
+
+const char *ContextText(textio::ErrorContext context) {
+  switch (context) {
+  case textio::ErrorContext::Read:
+    return ": READ(";
+  case textio::ErrorContext::Write:
+    return ": WRITE(";
+  case textio::ErrorContext::Open:
+    return ": OPEN(";
+  case textio::ErrorContext::Close:
+    return ": CLOSE(";
+  case textio::ErrorContext::Math:
+    return ": MATH";
+  case textio::ErrorContext::None:
+    return "";
+  }
+  return "";
+}
+
+bool CarriesName(textio::ErrorContext context) {
+  return context != textio::ErrorContext::Math && context != textio::ErrorContext::None;
+}
+
+} // namespace
+
+std::string RunEnding::ReportBytes(const textio::Report &report) {
+  const bool math = report.context == textio::ErrorContext::Math;
+  std::string message = report.message;
+  if (message.empty() && !math)
+    message = std::string(FileReportText(report.number));
+
+  char number[16];
+  std::snprintf(number, sizeof number, "%04d", report.number);
+  std::string bytes = "\r\nrun-time error ";
+  bytes += math ? 'M' : 'F';
+  bytes += number;
+  bytes += ContextText(report.context);
+  if (CarriesName(report.context)) {
+    bytes += report.name;
+    bytes += message.empty() ? ")\r\n" : ")\r\n- ";
+  } else {
+    bytes += "\r\n- ";
+  }
+  bytes += message;
+  bytes += "\r\n";
+  return bytes;
+}
+
+void RunEnding::OnRunTimeError(const textio::Report &report) {
+  const std::string bytes = ReportBytes(report);
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(stderr_fd_, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      break; // nowhere left to report to
+    done += static_cast<std::size_t>(n);
+  }
+  // A failure met while the end of run closes its file ends the ending under way.
+  if (ending_)
+    Leave(ending_status_);
+  EndRun(1);
+}
+
+void RunEnding::OnEndRun(int status) {
+  ending_ = true;
+  ending_status_ = status;
+  if (writer_ != nullptr)
+    writer_->FinishRun();
+  Leave(status);
+}
+
+void RunEnding::Leave(int status) {
+  // A trap's handler cannot unwind the phases it interrupted: the process ends here.
+  if (textio::InFloatingPointTrap())
+    _exit(status);
+  throw RunEnded{status};
+}
+
+} // namespace rovib::driver

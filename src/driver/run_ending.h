@@ -1,0 +1,40 @@
+// The run's endings: the run-time error report on standard error and the end-of-run step.
+#pragma once
+
+#include "textio/record_writer.h"
+#include "textio/run_end.h"
+
+#include <string>
+
+namespace rovib::driver {
+
+/// Thrown by the end of run to leave the phases; caught once, where the run began.
+struct RunEnded {
+  int status;
+};
+
+/// Writes the run-time error report and ends the run; the end of run closes the writer's file.
+class RunEnding : public textio::RunEnd {
+public:
+  /// Writes reports to `stderr_fd`.
+  explicit RunEnding(int stderr_fd = 2) : stderr_fd_(stderr_fd) {}
+  /// The writer whose end-of-run step the end of run performs.
+  void Attach(textio::RecordWriter &writer) { writer_ = &writer; }
+
+  /// The bytes of the report as they go to standard error.
+  static std::string ReportBytes(const textio::Report &report);
+
+protected:
+  void OnRunTimeError(const textio::Report &report) override;
+  void OnEndRun(int status) override;
+
+private:
+  [[noreturn]] void Leave(int status);
+
+  int stderr_fd_;
+  textio::RecordWriter *writer_ = nullptr;
+  bool ending_ = false;
+  int ending_status_ = 0;
+};
+
+} // namespace rovib::driver

@@ -1,0 +1,23 @@
+// The radial grid: its last index, the radius of a point, and the arrays U and P on it.
+#pragma once
+
+#include "textio/float_env.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace rovib::potential {
+
+/// The grid's arrays and its last index N (SN truncated toward zero).
+struct Grid {
+  std::int32_t N = 0;
+  std::vector<double> U; // effective potential, cm-1, indices 0..N
+  std::vector<double> P; // wave function, indices 0..N
+};
+
+/// The radius of point I: I times the single step plus R1, formed in double, stored as single.
+inline float Radius(std::int32_t I, float H, double R1) {
+  return textio::ToSingle(static_cast<double>(I) * textio::Wide(H) + R1);
+}
+
+} // namespace rovib::potential

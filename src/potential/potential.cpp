@@ -1,0 +1,86 @@
+#include "potential/potential.h"
+
+#include "driver/report_texts.h"
+
+#include <new>
+
+namespace rovib::potential {
+
+using textio::Power;
+using textio::Stored;
+using textio::ToSingle;
+using textio::Wide;
+
+double PotentialAt(float X, const driver::RunParameters &params,
+                   const driver::DerivedConstants &derived) {
+  const double d = Wide(X) - params.Re;
+  // T[k] is the term of (X - Re)^k, each rounded to single.
+  float T[15];
+  T[1] = ToSingle(d * params.C[2]);
+  for (int k = 2; k <= 14; ++k)
+    T[k] = ToSingle(Power(d, k) * params.C[static_cast<std::size_t>(k + 1)]);
+
+  // The order of this sum is part of the result.
+  double S = Wide(T[4]);
+  S = Stored(S + Wide(T[2]));
+  S = Stored(S + Wide(T[3]));
+  S = Stored(S + Wide(T[1]));
+  for (int k = 14; k >= 5; --k)
+    S = Stored(S + Wide(T[k]));
+
+  const double J = params.SJ1;
+  const double AL = Wide(derived.AL);
+  const double numerator = Stored(Power(J, 2) + J - Power(AL, 2) - AL);
+  const double denominator = Stored(Power(Wide(X), 2) * derived.FK);
+  const double W = Stored(numerator / denominator);
+  return Stored(S + W);
+}
+
+void SizeGrid(const driver::RunParameters &params, Grid &grid, textio::RunEnd &run_end) {
+  // SN beyond the largest grid (or beyond every index) is refused before anything is written.
+  if (params.SN >= driver::kMaxIntervals + 1.0)
+    run_end.RunTimeError({driver::kGridTooLarge, textio::ErrorContext::None, "", ""});
+  grid.N = params.SN > -1.0 ? textio::ToIndex(params.SN) : -1;
+  const std::size_t points = grid.N >= 0 ? static_cast<std::size_t>(grid.N) + 1 : 1;
+  try {
+    grid.U.assign(points, 0.0);
+    grid.P.assign(points, 0.0);
+  } catch (const std::bad_alloc &) {
+    run_end.RunTimeError({driver::kGridNoMemory, textio::ErrorContext::None, "", ""});
+  }
+}
+
+namespace {
+
+void PointRecord(textio::RecordWriter &writer, float X, std::string_view label, double U) {
+  writer.BeginRecord(textio::Channel::File);
+  writer.PutText("X=");
+  writer.PutSingle(X);
+  writer.PutText("            ");
+  writer.PutText(label);
+  writer.PutDouble(U);
+  writer.EndRecord();
+}
+
+} // namespace
+
+void BuildPotential(const driver::RunParameters &params, const driver::DerivedConstants &derived,
+                    Grid &grid, textio::RecordWriter &writer) {
+  writer.OpenFile("POTENTIAL.OUT");
+  // The counter loop over 1..SN makes (SN - 1 + 1) truncated passes, none when that is below 1.
+  const double passes = params.SN - 1 + 1;
+  std::int32_t last = passes >= 1 ? textio::ToIndex(passes) : 0;
+  if (last > grid.N) // never for a grid that SizeGrid accepted; keeps U's bounds all the same
+    last = grid.N;
+  for (std::int32_t I = 1; I <= last; ++I) {
+    const float X = Radius(I, derived.H, params.R1);
+    grid.U[static_cast<std::size_t>(I)] = PotentialAt(X, params, derived);
+    PointRecord(writer, X, "U=", grid.U[static_cast<std::size_t>(I)]);
+  }
+  const float X0 = ToSingle(params.R1);
+  grid.U[0] = PotentialAt(X0, params, derived);
+  PointRecord(writer, X0, "U(0)=", grid.U[0]);
+  writer.CloseFile();
+}
+
+} // namespace rovib::potential

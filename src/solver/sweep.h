@@ -1,0 +1,31 @@
+// One Numerov sweep at the current energy: the inward branch from the right end down to the
+// matching index M that it finds, the outward branch from the left end up to M, each scaled to
+// 1 at M.
+#pragma once
+
+#include "driver/parameters.h"
+#include "potential/grid.h"
+#include "textio/record_writer.h"
+#include "textio/run_end.h"
+
+#include <cstdint>
+
+namespace rovib::solver {
+
+/// The sweep's working quantities; what the last sweep left is handed to the energy loop.
+struct SweepState {
+  float UE = 0;    // U - ENER at the newest point of the running branch
+  float YOLD = 0;  // Numerov Y two points back
+  float YLAST = 0; // Y one point back
+  float YNEW = 0;  // Y at the newest point
+  std::int32_t M = 0;
+  double SCALE = 0;
+  float YIN = 0; // scaled Y(M+1) of the inward branch
+};
+
+/// Runs one sweep at `ENER` over `grid.U`, rewriting `grid.P`. An energy above the potential
+/// at an end writes its message on standard output and stops the run.
+void Sweep(double ENER, const driver::DerivedConstants &derived, potential::Grid &grid,
+           SweepState &sweep, textio::RecordWriter &writer, textio::RunEnd &run_end);
+
+} // namespace rovib::solver

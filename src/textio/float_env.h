@@ -1,0 +1,71 @@
+// The run's floating-point environment: double arithmetic rounded to nearest, and an invalid
+// operation, a division by zero or an overflow ending the run with its report before the
+// failing result is used. Also the two math routines with their own error reports, and the
+// conversion of a loop counter to an array index.
+#pragma once
+
+#include "textio/run_end.h"
+
+#include <cstdint>
+
+namespace rovib::textio {
+
+/// The trapped kinds of floating-point exception.
+enum class TrapKind { Invalid, DivideByZero, Overflow };
+
+/// The error types a math routine can report of its own.
+enum class MathErrorType { Domain, Sing, Overflow, Underflow, TotalLoss, PartialLoss };
+
+/// Puts the environment in force for the run, reporting failures to `run_end`. With
+/// `hardware_traps` the processor traps where it can; otherwise, or where it cannot, the
+/// exception flags are tested wherever a result is stored. Returns true when traps are in force.
+bool EnterFloatingPointEnvironment(RunEnd &run_end, bool hardware_traps);
+/// Restores the environment that was in force before the run (for in-process callers).
+void LeaveFloatingPointEnvironment();
+/// True while a trap's report is being made (the run then ends by leaving the process).
+bool InFloatingPointTrap();
+
+namespace detail {
+extern bool flag_check_active;
+void CheckFlags();
+} // namespace detail
+
+/// Where results are found by their flags, reports a trapped exception raised since the last
+/// check; with hardware traps there is nothing to do.
+inline void CheckFloatingPoint() {
+  if (detail::flag_check_active)
+    detail::CheckFlags();
+}
+
+/// Stores a double into a single: the rounding, and an overflow there, are the store's.
+inline float ToSingle(double value) {
+  const float single = static_cast<float>(value);
+  CheckFloatingPoint();
+  return single;
+}
+
+/// A double result about to be stored.
+inline double Stored(double value) {
+  CheckFloatingPoint();
+  return value;
+}
+
+/// Widens a single exactly; every expression of the program is evaluated in double.
+constexpr double Wide(float value) {
+  return static_cast<double>(value);
+}
+
+/// Reports a trapped exception and ends the run.
+[[noreturn]] void FloatingPointError(TrapKind kind);
+/// Reports a math routine's own error ("**" or "sqrt") and ends the run; the types that carry
+/// no report return.
+void MathError(const char *routine, MathErrorType type);
+
+/// a raised to b by the C library's double pow, called at run time.
+double Power(double a, double b);
+/// The double square root; a negative argument is a DOMAIN error.
+double SquareRoot(double x);
+/// A double loop counter truncated toward zero to a 32-bit index.
+std::int32_t ToIndex(double counter);
+
+} // namespace rovib::textio
