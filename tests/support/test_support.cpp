@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <iterator>
 #include <signal.h>
 #include <sstream>
@@ -63,6 +64,13 @@ ProcessResult RunBinary(const std::string &binary, const std::string &dir, const
   int input_pipe[2] = {-1, -1};
   if (options.input == RunOptions::Input::Pipe && pipe(input_pipe) != 0)
     throw std::runtime_error("pipe failed");
+  // The reading end goes before the child starts: every write to the pipe then fails.
+  int output_pipe[2] = {-1, -1};
+  if (options.output == RunOptions::Output::BrokenPipe) {
+    if (pipe(output_pipe) != 0)
+      throw std::runtime_error("pipe failed");
+    close(output_pipe[0]);
+  }
 
   pid_t child = fork();
   if (child < 0)
@@ -79,10 +87,16 @@ ProcessResult RunBinary(const std::string &binary, const std::string &dir, const
       dup2(in_fd, 0);
     else
       close(0);
-    dup2(out_fd, 1);
+    dup2(output_pipe[1] >= 0 ? output_pipe[1] : out_fd, 1);
     dup2(err_fd, 2);
     if (input_pipe[1] >= 0)
       close(input_pipe[1]);
+    if (output_pipe[1] >= 0)
+      close(output_pipe[1]);
+    // The program under test meets a broken pipe or a size limit with the signals' defaults,
+    // whatever this process has done with them.
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     if (chdir(dir.c_str()) != 0)
       _exit(126);
     if (options.file_size_limit >= 0) {
@@ -91,7 +105,7 @@ ProcessResult RunBinary(const std::string &binary, const std::string &dir, const
       setrlimit(RLIMIT_FSIZE, &limit);
     }
     if (options.run_as_uid >= 0) {
-      if (setgid(static_cast<gid_t>(options.run_as_uid)) != 0 ||
+      if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.run_as_uid)) != 0 ||
           setuid(static_cast<uid_t>(options.run_as_uid)) != 0)
         _exit(125);
     }
@@ -103,6 +117,8 @@ ProcessResult RunBinary(const std::string &binary, const std::string &dir, const
     execv(binary.c_str(), argv.data());
     _exit(127);
   }
+  if (output_pipe[1] >= 0)
+    close(output_pipe[1]);
   if (options.input == RunOptions::Input::Pipe) {
     close(input_pipe[0]);
     // A reader that stops early closes its end: ignore the broken pipe here.
