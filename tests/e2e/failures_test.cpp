@@ -1,0 +1,301 @@
+// End-to-end failures of the files and the standard streams, met from the outside: the built
+// program runs on a real molecule (HCl, the shipped example) in a folder prepared to make one
+// operation fail. Each case checks the report, the exit status, what became of each of the four
+// output files and that nothing else in the folder was touched.
+#include "driver/report_texts.h"
+#include "support/test_support.h"
+
+#include <algorithm>
+#include <array>
+#include <gtest/gtest.h>
+#include <limits.h>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rovib::testing {
+namespace {
+
+const std::array<std::string, 4> kOutputFiles = {"START.OUT", "POTENTIAL.OUT", "STEPS.OUT",
+                                                 "Wavefunction.OUT"};
+// An unprivileged user: permissions hold for it (the tests may run as root, which ignores them).
+constexpr int kNobody = 65534;
+// A file of the user's in every folder, which no failure may touch.
+const char kBystander[] = "notes.txt";
+
+std::string Input() {
+  return ReadFile(std::string(ROVIB_SOURCE_DIR) + "/examples/hcl_v0_j0.in");
+}
+
+// The files and the standard output of the run when nothing fails.
+struct Reference {
+  std::map<std::string, std::string> files;
+  std::string out;
+};
+
+const Reference &CompleteRun() {
+  static const Reference reference = [] {
+    TempDir dir;
+    const ProcessResult result = RunBinary(RovibBinary(), dir.path(), Input());
+    Reference made;
+    if (result.status != 0 || !result.err.empty())
+      return made;
+    made.out = result.out;
+    for (const std::string &file : kOutputFiles)
+      if (Exists(dir / file))
+        made.files[file] = ReadFile(dir / file);
+    return made;
+  }();
+  return reference;
+}
+
+// One entry of a folder as the tests compare it: its kind, bytes (or link target) and mode.
+struct Entry {
+  char kind = '?'; // 'f' file, 'd' folder, 'l' symbolic link
+  std::string bytes;
+  mode_t mode = 0;
+  bool operator==(const Entry &other) const {
+    return kind == other.kind && bytes == other.bytes && mode == other.mode;
+  }
+};
+
+std::map<std::string, Entry> Snapshot(const std::string &dir) {
+  std::map<std::string, Entry> entries;
+  for (const std::string &name : ListDir(dir)) {
+    const std::string path = dir + "/" + name;
+    struct stat info {};
+    lstat(path.c_str(), &info);
+    Entry entry;
+    entry.mode = info.st_mode;
+    if (S_ISLNK(info.st_mode)) {
+      char target[PATH_MAX];
+      const ssize_t length = readlink(path.c_str(), target, sizeof target);
+      entry.kind = 'l';
+      entry.bytes.assign(target, length > 0 ? static_cast<std::size_t>(length) : 0);
+    } else if (S_ISDIR(info.st_mode)) {
+      entry.kind = 'd';
+      entry.bytes = ::testing::PrintToString(ListDir(path));
+    } else {
+      entry.kind = 'f';
+      entry.bytes = ReadFile(path);
+    }
+    entries[name] = entry;
+  }
+  return entries;
+}
+
+// What a failure leaves of an output file.
+enum class Left {
+  Complete,  // every record, as when nothing fails
+  Absent,    // never created
+  AsBefore,  // exactly what stood under the name before the run
+  FirstBytes // the first `first_bytes` bytes of the complete file
+};
+
+// How the folder of a case is prepared before the run.
+enum class Setup {
+  None,
+  FolderReadOnly,   // the folder mode 0555
+  FolderAt,         // a folder under the output name `at`
+  DevFullAt,        // the output name `at` a symbolic link to /dev/full
+  ReadOnlyEarlierAt // an earlier run's file under the name `at`, mode 0444
+};
+
+struct FailureCase {
+  std::string name;
+  Setup setup;
+  int at; // the index of the output file the setup concerns
+  RunOptions options;
+  std::string heading; // the report's heading line
+  int number;
+  bool summary_written;
+  std::array<Left, 4> files;
+  long first_bytes;
+};
+
+void PrintTo(const FailureCase &failure, std::ostream *out) {
+  *out << failure.name;
+}
+
+RunOptions AsNobody() {
+  RunOptions options;
+  options.run_as_uid = kNobody;
+  return options;
+}
+RunOptions SizeLimit(long bytes) {
+  RunOptions options;
+  options.file_size_limit = bytes;
+  return options;
+}
+RunOptions InputClosed() {
+  RunOptions options;
+  options.input = RunOptions::Input::Closed;
+  return options;
+}
+RunOptions OutputToBrokenPipe() {
+  RunOptions options;
+  options.output = RunOptions::Output::BrokenPipe;
+  return options;
+}
+
+void Prepare(const FailureCase &failure, const std::string &dir) {
+  WriteFile(dir + "/" + kBystander, "kept by every run\n");
+  const std::string path = failure.at >= 0 ? dir + "/" + kOutputFiles[failure.at] : "";
+  switch (failure.setup) {
+  case Setup::None:
+    return;
+  case Setup::FolderReadOnly:
+    ASSERT_EQ(0, chmod(dir.c_str(), 0555));
+    return;
+  case Setup::FolderAt:
+    ASSERT_EQ(0, mkdir(path.c_str(), 0755));
+    return;
+  case Setup::DevFullAt:
+    ASSERT_EQ(0, symlink("/dev/full", path.c_str()));
+    return;
+  case Setup::ReadOnlyEarlierAt:
+    WriteFile(path, " an earlier run's record\r\n");
+    ASSERT_EQ(0, chmod(path.c_str(), 0444));
+    return;
+  }
+}
+
+// Every record of START.OUT, POTENTIAL.OUT and STEPS.OUT, the summary, and then the failure.
+std::array<Left, 4> FailsAt(int index, Left failing) {
+  std::array<Left, 4> files{};
+  for (int i = 0; i < 4; ++i)
+    files[static_cast<std::size_t>(i)] = i < index    ? Left::Complete
+                                         : i == index ? failing
+                                                      : Left::Absent;
+  return files;
+}
+
+const Left kComplete = Left::Complete;
+const Left kAbsent = Left::Absent;
+const Left kAsBefore = Left::AsBefore;
+
+// Limits for a file size that fall inside POTENTIAL.OUT and inside Wavefunction.OUT, checked
+// against the complete files below. Neither is a multiple of a block.
+constexpr long kInsidePotential = 10000;
+constexpr long kInsideWavefunction = 31000;
+
+std::vector<FailureCase> Cases() {
+  std::vector<FailureCase> cases = {
+      {"FolderMayNotBeWritten", Setup::FolderReadOnly, -1, AsNobody(),
+       "run-time error F6414: OPEN(START.OUT)", 6414, false, FailsAt(0, kAbsent), 0},
+      {"InputClosed", Setup::None, -1, InputClosed(), "run-time error F6500: READ(CON)", 6500,
+       false, FailsAt(0, kAbsent), 0},
+      {"OutputPipeBroken", Setup::None, -1, OutputToBrokenPipe(),
+       "run-time error F6423: WRITE(CON)", 6423, false, FailsAt(3, kAbsent), 0},
+      {"SizeLimitInsidePotential", Setup::None, -1, SizeLimit(kInsidePotential),
+       "run-time error F6423: WRITE(POTENTIAL.OUT)", 6423, false, FailsAt(1, Left::FirstBytes),
+       kInsidePotential},
+      {"SizeLimitInsideWavefunction", Setup::None, -1, SizeLimit(kInsideWavefunction),
+       "run-time error F6423: WRITE(Wavefunction.OUT)", 6423, true, FailsAt(3, Left::FirstBytes),
+       kInsideWavefunction},
+  };
+  // A name taken by a folder, by a full device, or by an earlier run's file that may only be
+  // read: for each of the four names in turn.
+  const char *const short_names[] = {"Start", "Potential", "Steps", "Wavefunction"};
+  // POTENTIAL.OUT and Wavefunction.OUT fill a block of 1024 bytes while they are written, and
+  // fail there; START.OUT (708 bytes) and STEPS.OUT are written out only when they are closed.
+  const char *const full_device_contexts[] = {"CLOSE", "WRITE", "CLOSE", "WRITE"};
+  for (int i = 0; i < 4; ++i) {
+    const std::string file = kOutputFiles[static_cast<std::size_t>(i)];
+    const std::string short_name = short_names[i];
+    const bool summary = i == 3;
+    cases.push_back({short_name + "NameIsAFolder",
+                     Setup::FolderAt,
+                     i,
+                     {},
+                     "run-time error F6414: OPEN(" + file + ")",
+                     6414,
+                     summary,
+                     FailsAt(i, kAsBefore),
+                     0});
+    cases.push_back(
+        {short_name + "NameLinksToFullDevice",
+         Setup::DevFullAt,
+         i,
+         {},
+         "run-time error F6422: " + std::string(full_device_contexts[i]) + "(" + file + ")",
+         6422,
+         summary,
+         FailsAt(i, kAsBefore),
+         0});
+    cases.push_back({short_name + "EarlierFileReadOnly", Setup::ReadOnlyEarlierAt, i, AsNobody(),
+                     "run-time error F6421: WRITE(" + file + ")", 6421, summary,
+                     FailsAt(i, kAsBefore), 0});
+  }
+  return cases;
+}
+
+class FailureTest : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(FailureTest, ReportsOnceAndKeepsEveryOtherFile) {
+  const FailureCase &failure = GetParam();
+  const Reference &complete = CompleteRun();
+  ASSERT_EQ(kOutputFiles.size(), complete.files.size()) << "the run without failure failed";
+  ASSERT_LT(complete.files.at("START.OUT").size(), kInsidePotential);
+  ASSERT_LT(kInsidePotential, complete.files.at("POTENTIAL.OUT").size());
+  ASSERT_LT(complete.files.at("POTENTIAL.OUT").size(), kInsideWavefunction);
+  ASSERT_LT(kInsideWavefunction, complete.files.at("Wavefunction.OUT").size());
+
+  TempDir dir;
+  Prepare(failure, dir.path());
+  if (::testing::Test::HasFatalFailure())
+    return;
+  const std::map<std::string, Entry> before = Snapshot(dir.path());
+  const ProcessResult result = RunBinary(RovibBinary(), dir.path(), Input(), failure.options);
+  chmod(dir.path().c_str(), 0777);
+  const std::map<std::string, Entry> after = Snapshot(dir.path());
+
+  EXPECT_EQ(1, result.status);
+  const std::string report = "\r\n" + failure.heading + "\r\n- " +
+                             std::string(driver::FileReportText(failure.number)) + "\r\n";
+  EXPECT_EQ("", FirstDifference(report, result.err)) << "stderr";
+  EXPECT_EQ(failure.summary_written ? complete.out : "", result.out) << "stdout";
+
+  for (std::size_t i = 0; i < kOutputFiles.size(); ++i) {
+    const std::string &file = kOutputFiles[i];
+    const bool exists = after.count(file) != 0;
+    switch (failure.files[i]) {
+    case Left::Complete:
+      ASSERT_TRUE(exists) << file << " was not written";
+      EXPECT_EQ("", FirstDifference(complete.files.at(file), after.at(file).bytes)) << file;
+      break;
+    case Left::Absent:
+      EXPECT_FALSE(exists) << file << " should not exist";
+      break;
+    case Left::AsBefore:
+      ASSERT_TRUE(exists && before.count(file) != 0) << file << " is gone";
+      EXPECT_TRUE(before.at(file) == after.at(file)) << file << " was changed";
+      break;
+    case Left::FirstBytes:
+      ASSERT_TRUE(exists) << file << " was not written";
+      EXPECT_EQ("", FirstDifference(complete.files.at(file).substr(
+                                        0, static_cast<std::size_t>(failure.first_bytes)),
+                                    after.at(file).bytes))
+          << file;
+      break;
+    }
+  }
+  // Nothing but the four names may appear, and nothing else may change.
+  for (const auto &[name, entry] : after)
+    if (std::find(kOutputFiles.begin(), kOutputFiles.end(), name) == kOutputFiles.end()) {
+      ASSERT_TRUE(before.count(name) != 0) << name << " appeared";
+      EXPECT_TRUE(before.at(name) == entry) << name << " was changed";
+    }
+  for (const auto &[name, entry] : before)
+    EXPECT_TRUE(after.count(name) != 0) << name << " is gone";
+}
+
+std::string CaseName(const ::testing::TestParamInfo<FailureCase> &case_info) {
+  return case_info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailureTest, ::testing::ValuesIn(Cases()), CaseName);
+
+} // namespace
+} // namespace rovib::testing
