@@ -1,0 +1,185 @@
+// Fuzz target of whole runs: arbitrary bytes as standard input to one run of the program, in a
+// fresh, empty folder each time, with floating-point failures found by the exception flags (the
+// route that ends an in-process run by throwing). A run must end with status 0 and nothing on
+// standard error, or with status 1 and one run-time error report; the files it leaves must be a
+// leading part of START.OUT, POTENTIAL.OUT, STEPS.OUT, Wavefunction.OUT, each empty or made of
+// whole lines. Anything else aborts.
+#include "driver/parameters.h"
+#include "driver/report_texts.h"
+#include "driver/run_program.h"
+#include "fuzz_support.h"
+#include "textio/value_reader.h"
+
+#include <csignal>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <sys/resource.h>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using rovib::fuzz::Require;
+
+// A grid of up to 1,000,000 intervals with up to 1000 energy passes is a legitimate run, but
+// one that takes far longer than a fuzz input may (and writes tens of megabytes). Inputs whose SN
+// lies between this and the largest grid are skipped; beyond the largest grid the run is refused
+// at once, and those inputs are run. 1000 passes over 5000 intervals take about 1 s in the fuzz
+// build (20000 intervals took 4.4 s, too close to the 5 s limit of an input).
+constexpr double kLargestFuzzedGrid = 5000;
+
+const char *const kOutputFiles[] = {"START.OUT", "POTENTIAL.OUT", "STEPS.OUT", "Wavefunction.OUT"};
+
+bool EndsLine(const std::string &text) {
+  return text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
+}
+
+std::size_t CountLineEnds(const std::string &text) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+    ++count;
+  return count;
+}
+
+std::string ReadWholeFile(const char *name) {
+  const int fd = open(name, O_RDONLY | O_CLOEXEC);
+  Require(fd >= 0, std::string("cannot read ") + name);
+  std::string bytes;
+  char buffer[65536];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  close(fd);
+  return bytes;
+}
+
+// Reads the parameters as the run will, to see the size of its grid.
+bool WorthRunning(const std::uint8_t *data, std::size_t size) {
+  rovib::fuzz::MemoryFile input(data, size);
+  rovib::fuzz::RecordingRunEnd run_end;
+  rovib::driver::RunParameters params;
+  rovib::textio::ValueReader reader(run_end, input.fd());
+  try {
+    rovib::driver::ReadParameters(reader, params);
+  } catch (const rovib::fuzz::RecordingRunEnd::Ended &) {
+    return true; // the run ends as soon, with the same report
+  }
+  return params.SN <= kLargestFuzzedGrid || params.SN >= rovib::driver::kMaxIntervals + 1.0;
+}
+
+// A fresh temporary folder made the current one; the earlier one is current again, and the
+// folder gone, when the object goes.
+class ScratchFolder {
+public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "rovib-fuzz-XXXXXX").string();
+    Require(mkdtemp(pattern.data()) != nullptr, "mkdtemp failed");
+    path_ = pattern;
+    previous_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    Require(previous_ >= 0 && chdir(path_.c_str()) == 0, "entering the scratch folder failed");
+  }
+  ~ScratchFolder() {
+    Require(fchdir(previous_) == 0, "leaving the scratch folder failed");
+    close(previous_);
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScratchFolder(const ScratchFolder &) = delete;
+  ScratchFolder &operator=(const ScratchFolder &) = delete;
+
+  /// The names the run left in the folder.
+  std::vector<std::string> Names() const {
+    std::vector<std::string> names;
+    for (const auto &entry : std::filesystem::directory_iterator(path_))
+      names.push_back(entry.path().filename().string());
+    return names;
+  }
+
+private:
+  std::string path_;
+  int previous_ = -1;
+};
+
+// The reports an input alone can cause. The folder is fresh and may be written, so a report
+// of the file channel (64xx, 6700) is a fault; so is one of a file grown beyond every size this
+// run can write, which the file-size limit below turns into a failed write.
+bool InputCanCause(char letter, int number) {
+  if (letter == 'M')
+    return number == 6101 || number == 6103 || number == 6104 || (number >= 6201 && number <= 6205);
+  return rovib::fuzz::IsReaderReport(number) || number == rovib::driver::kGridTooLarge ||
+         number == rovib::driver::kGridNoMemory || number == rovib::driver::kGridTooSmall ||
+         number == rovib::driver::kEnergyNotConverged;
+}
+
+void CheckReport(const std::string &err) {
+  const std::string head = "\r\nrun-time error ";
+  Require(err.compare(0, head.size(), head) == 0, "standard error does not begin a report");
+  Require(err.size() > head.size() + 5, "the report has no number");
+  const char letter = err[head.size()];
+  Require(letter == 'F' || letter == 'M', "the report's letter is neither F nor M");
+  for (std::size_t i = 1; i <= 4; ++i) {
+    const char digit = err[head.size() + i];
+    Require(digit >= '0' && digit <= '9', "the report's number is not four digits");
+  }
+  const int number = std::stoi(err.substr(head.size() + 1, 4));
+  Require(InputCanCause(letter, number), std::string("report ") + letter + std::to_string(number));
+  Require(EndsLine(err) && CountLineEnds(err) == 3, "standard error is not one report of 3 lines");
+  Require(err.find_first_of("\r\n", 2) == err.find("\r\n", 2), "a stray line-end byte in report");
+}
+
+// The files left must be the first k of the four, in their order, each empty or whole lines.
+std::size_t CheckFiles(const ScratchFolder &folder) {
+  const std::vector<std::string> names = folder.Names();
+  std::size_t present = 0;
+  for (const char *file : kOutputFiles) {
+    if (!std::filesystem::exists(file))
+      break;
+    const std::string bytes = ReadWholeFile(file);
+    Require(bytes.empty() || EndsLine(bytes), std::string(file) + " ends inside a line");
+    ++present;
+  }
+  Require(names.size() == present, "the run left files out of order or of other names");
+  return present;
+}
+
+} // namespace
+
+// No run of a grid within kLargestFuzzedGrid writes more than a few megabytes to a file.
+constexpr rlim_t kLargestFile = 64 << 20;
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  // As the program does: a file-size limit is a failed write to report, not a death by signal.
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit limit{kLargestFile, kLargestFile};
+  Require(setrlimit(RLIMIT_FSIZE, &limit) == 0, "setrlimit failed");
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  if (!WorthRunning(data, size))
+    return 0;
+  rovib::fuzz::MemoryFile input(data, size);
+  rovib::fuzz::MemoryFile output;
+  rovib::fuzz::MemoryFile error;
+  ScratchFolder folder;
+  const int status = rovib::driver::RunProgram({input.fd(), output.fd(), error.fd()},
+                                               rovib::driver::TrapRoute::FlagCheck);
+  const std::string out = output.Contents();
+  const std::string err = error.Contents();
+  const std::size_t files = CheckFiles(folder);
+  if (status == 0) {
+    Require(err.empty(), "a run of status 0 wrote on standard error");
+    Require(EndsLine(out), "a run of status 0 left standard output inside a line");
+    Require(files >= 3, "a run of status 0 left fewer than three files");
+  } else {
+    Require(status == 1, "exit status " + std::to_string(status));
+    CheckReport(err);
+    if (err.find(": READ(CON)") != std::string::npos)
+      Require(files == 0 && out.empty(), "a failed read was followed by output");
+  }
+  return 0;
+}
