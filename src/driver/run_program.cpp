@@ -12,9 +12,12 @@
 #include "textio/record_writer.h"
 #include "textio/value_reader.h"
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <memory>
 #include <new>
+#include <unistd.h>
 
 namespace rovib::driver {
 
@@ -44,6 +47,22 @@ namespace {
   ending.EndRun(0);
 }
 
+// A standard descriptor that the process was started without is held open on /dev/null, with
+// the access that makes its use fail as the closed descriptor's would: otherwise the first file
+// opened takes its number, and standard output or the reports go into that file.
+void HoldClosedStandardDescriptors() {
+  const int failing_access[] = {O_WRONLY, O_RDONLY, O_RDONLY};
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+      continue;
+    const int held = open("/dev/null", failing_access[fd]);
+    if (held >= 0 && held != fd) {
+      dup2(held, fd);
+      close(held);
+    }
+  }
+}
+
 } // namespace
 
 int RunProgram(const RunStreams &streams, TrapRoute traps) {
@@ -67,6 +86,7 @@ int RunProgram(const RunStreams &streams, TrapRoute traps) {
 }
 
 int RunMain(int, char **, TrapRoute traps) {
+  HoldClosedStandardDescriptors();
   // A closed output pipe or a file-size limit is a failed write to report, not a death by
   // signal.
   std::signal(SIGPIPE, SIG_IGN);
