@@ -28,25 +28,26 @@ std::string Input() {
   return ReadFile(std::string(ROVIB_SOURCE_DIR) + "/examples/hcl_v0_j0.in");
 }
 
-// The files and the standard output of the run when nothing fails.
+// What a run leaves when nothing disturbs it.
 struct Reference {
+  int status = -1;
   std::map<std::string, std::string> files;
   std::string out;
+  std::string err;
 };
 
+Reference UndisturbedRun(const std::string &input) {
+  TempDir dir;
+  const ProcessResult result = RunBinary(RovibBinary(), dir.path(), input);
+  Reference made{result.status, {}, result.out, result.err};
+  for (const std::string &file : kOutputFiles)
+    if (Exists(dir / file))
+      made.files[file] = ReadFile(dir / file);
+  return made;
+}
+
 const Reference &CompleteRun() {
-  static const Reference reference = [] {
-    TempDir dir;
-    const ProcessResult result = RunBinary(RovibBinary(), dir.path(), Input());
-    Reference made;
-    if (result.status != 0 || !result.err.empty())
-      return made;
-    made.out = result.out;
-    for (const std::string &file : kOutputFiles)
-      if (Exists(dir / file))
-        made.files[file] = ReadFile(dir / file);
-    return made;
-  }();
+  static const Reference reference = UndisturbedRun(Input());
   return reference;
 }
 
@@ -236,7 +237,8 @@ class FailureTest : public ::testing::TestWithParam<FailureCase> {};
 TEST_P(FailureTest, ReportsOnceAndKeepsEveryOtherFile) {
   const FailureCase &failure = GetParam();
   const Reference &complete = CompleteRun();
-  ASSERT_EQ(kOutputFiles.size(), complete.files.size()) << "the run without failure failed";
+  ASSERT_EQ(0, complete.status) << complete.err;
+  ASSERT_EQ(kOutputFiles.size(), complete.files.size());
   ASSERT_LT(complete.files.at("START.OUT").size(), kInsidePotential);
   ASSERT_LT(kInsidePotential, complete.files.at("POTENTIAL.OUT").size());
   ASSERT_LT(complete.files.at("POTENTIAL.OUT").size(), kInsideWavefunction);
@@ -296,6 +298,87 @@ std::string CaseName(const ::testing::TestParamInfo<FailureCase> &case_info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, FailureTest, ::testing::ValuesIn(Cases()), CaseName);
+
+// A standard stream closed when the program starts: no file may take its descriptor, so that
+// nothing meant for the stream goes into a file. A closed standard output fails at its first
+// write like a read-only file (F6421); a closed standard error loses the report.
+struct ClosedStreamCase {
+  std::string name;
+  std::string input;
+  RunOptions options;
+  std::string heading; // the report's heading line, when standard error is open
+  int number;
+  bool summary_failed; // the run would have gone on to Wavefunction.OUT
+};
+
+void PrintTo(const ClosedStreamCase &closed, std::ostream *out) {
+  *out << closed.name;
+}
+
+// `input` with its line `line` (from 1) replaced by `text`.
+std::string WithLine(const std::string &input, int line, const std::string &text) {
+  std::size_t start = 0;
+  for (int i = 1; i < line; ++i)
+    start = input.find('\n', start) + 1;
+  return input.substr(0, start) + text + input.substr(input.find('\n', start));
+}
+
+RunOptions OutputClosed() {
+  RunOptions options;
+  options.output = RunOptions::Output::Closed;
+  return options;
+}
+RunOptions ErrorClosed() {
+  RunOptions options;
+  options.error = RunOptions::Error::Closed;
+  return options;
+}
+
+std::vector<ClosedStreamCase> ClosedStreamCases() {
+  // An energy above the potential at the right end stops the first sweep, with STEPS.OUT open
+  // and empty; a radius of zero with J = 1 ends the run inside POTENTIAL.OUT.
+  const std::string stop = WithLine(Input(), 3, "90000 0.06");
+  const std::string zero_radius = WithLine(WithLine(Input(), 1, "0 2.3969 500"), 2, "1");
+  return {
+      {"OutputClosedAtSummary", Input(), OutputClosed(), "run-time error F6421: WRITE(CON)", 6421,
+       true},
+      {"OutputClosedAtStop", stop, OutputClosed(), "run-time error F6421: WRITE(CON)", 6421, false},
+      {"ErrorClosedAtFailureInPotential", zero_radius, ErrorClosed(), "", 0, false},
+  };
+}
+
+class ClosedStreamTest : public ::testing::TestWithParam<ClosedStreamCase> {};
+
+TEST_P(ClosedStreamTest, NoFileTakesItsPlace) {
+  const ClosedStreamCase &closed = GetParam();
+  Reference undisturbed = UndisturbedRun(closed.input);
+  if (closed.summary_failed)
+    undisturbed.files.erase("Wavefunction.OUT");
+
+  TempDir dir;
+  const ProcessResult result = RunBinary(RovibBinary(), dir.path(), closed.input, closed.options);
+  EXPECT_EQ(1, result.status);
+  const std::string report = closed.heading.empty()
+                                 ? ""
+                                 : "\r\n" + closed.heading + "\r\n- " +
+                                       std::string(driver::FileReportText(closed.number)) + "\r\n";
+  EXPECT_EQ("", FirstDifference(report, result.err)) << "stderr";
+  EXPECT_EQ("", result.out);
+  std::vector<std::string> left;
+  for (const auto &[name, bytes] : undisturbed.files) {
+    left.push_back(name);
+    ASSERT_TRUE(Exists(dir / name)) << name << " was not written";
+    EXPECT_EQ("", FirstDifference(bytes, ReadFile(dir / name))) << name;
+  }
+  EXPECT_EQ(left, ListDir(dir.path()));
+}
+
+std::string ClosedStreamName(const ::testing::TestParamInfo<ClosedStreamCase> &case_info) {
+  return case_info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(ClosedStreams, ClosedStreamTest, ::testing::ValuesIn(ClosedStreamCases()),
+                         ClosedStreamName);
 
 } // namespace
 } // namespace rovib::testing

@@ -93,6 +93,10 @@ ProcessResult RunBinary(const std::string &binary, const std::string &dir, const
       close(input_pipe[1]);
     if (output_pipe[1] >= 0)
       close(output_pipe[1]);
+    if (options.output == RunOptions::Output::Closed)
+      close(1);
+    if (options.error == RunOptions::Error::Closed)
+      close(2);
     // The program under test meets a broken pipe or a size limit with the signals' defaults,
     // whatever this process has done with them.
     signal(SIGPIPE, SIG_DFL);

@@ -28,8 +28,11 @@ private:
 /// How a child process is given its input and limits.
 struct RunOptions {
   enum class Input { File, Pipe, Closed } input = Input::File;
-  /// Standard output to a file (returned in `out`), or to a pipe whose reading end is closed.
-  enum class Output { File, BrokenPipe } output = Output::File;
+  /// Standard output to a file (returned in `out`), to a pipe whose reading end is closed, or
+  /// closed.
+  enum class Output { File, BrokenPipe, Closed } output = Output::File;
+  /// Standard error to a file (returned in `err`), or closed.
+  enum class Error { File, Closed } error = Error::File;
   int run_as_uid = -1;       // drop to this user (and its group) before exec, when >= 0
   long file_size_limit = -1; // RLIMIT_FSIZE in bytes, when >= 0
   std::vector<std::string> arguments;
