@@ -13,6 +13,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace rovib::testing {
 namespace {
@@ -91,7 +92,7 @@ enum class Left {
   Complete,  // every record, as when nothing fails
   Absent,    // never created
   AsBefore,  // exactly what stood under the name before the run
-  FirstBytes // the first `first_bytes` bytes of the complete file
+  FirstBytes // the first `first_bytes` bytes of the complete file, no more
 };
 
 // How the folder of a case is prepared before the run.
@@ -172,12 +173,14 @@ std::array<Left, 4> FailsAt(int index, Left failing) {
   return files;
 }
 
-const Left kComplete = Left::Complete;
 const Left kAbsent = Left::Absent;
 const Left kAsBefore = Left::AsBefore;
 
-// Limits for a file size that fall inside POTENTIAL.OUT and inside Wavefunction.OUT, checked
-// against the complete files below. Neither is a multiple of a block.
+// Limits for a file's size that fall inside POTENTIAL.OUT and inside Wavefunction.OUT (checked
+// against the complete files below), neither at a block's end. The write of the block that
+// crosses the limit is cut there by the system, and writing its rest fails: the file holds the
+// blocks before it and the head of that block, exactly the limit's first bytes of the complete
+// file, the last record cut.
 constexpr long kInsidePotential = 10000;
 constexpr long kInsideWavefunction = 31000;
 
@@ -197,37 +200,23 @@ std::vector<FailureCase> Cases() {
        kInsideWavefunction},
   };
   // A name taken by a folder, by a full device, or by an earlier run's file that may only be
-  // read: for each of the four names in turn.
+  // read: for each of the four names in turn. What stands under the name is left as it was.
   const char *const short_names[] = {"Start", "Potential", "Steps", "Wavefunction"};
   // POTENTIAL.OUT and Wavefunction.OUT fill a block of 1024 bytes while they are written, and
   // fail there; START.OUT (708 bytes) and STEPS.OUT are written out only when they are closed.
   const char *const full_device_contexts[] = {"CLOSE", "WRITE", "CLOSE", "WRITE"};
   for (int i = 0; i < 4; ++i) {
     const std::string file = kOutputFiles[static_cast<std::size_t>(i)];
-    const std::string short_name = short_names[i];
-    const bool summary = i == 3;
-    cases.push_back({short_name + "NameIsAFolder",
-                     Setup::FolderAt,
-                     i,
-                     {},
-                     "run-time error F6414: OPEN(" + file + ")",
-                     6414,
-                     summary,
-                     FailsAt(i, kAsBefore),
-                     0});
-    cases.push_back(
-        {short_name + "NameLinksToFullDevice",
-         Setup::DevFullAt,
-         i,
-         {},
-         "run-time error F6422: " + std::string(full_device_contexts[i]) + "(" + file + ")",
-         6422,
-         summary,
-         FailsAt(i, kAsBefore),
-         0});
-    cases.push_back({short_name + "EarlierFileReadOnly", Setup::ReadOnlyEarlierAt, i, AsNobody(),
-                     "run-time error F6421: WRITE(" + file + ")", 6421, summary,
-                     FailsAt(i, kAsBefore), 0});
+    auto taken = [&](const std::string &how, Setup setup, RunOptions options,
+                     const std::string &context, int number) {
+      cases.push_back(
+          {short_names[i] + how, setup, i, std::move(options),
+           "run-time error F" + std::to_string(number) + ": " + context + "(" + file + ")", number,
+           i == 3, FailsAt(i, kAsBefore), 0});
+    };
+    taken("NameIsAFolder", Setup::FolderAt, {}, "OPEN", 6414);
+    taken("NameLinksToFullDevice", Setup::DevFullAt, {}, full_device_contexts[i], 6422);
+    taken("EarlierFileReadOnly", Setup::ReadOnlyEarlierAt, AsNobody(), "WRITE", 6421);
   }
   return cases;
 }
