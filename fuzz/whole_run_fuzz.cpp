@@ -10,6 +10,7 @@
 #include "fuzz_support.h"
 #include "textio/value_reader.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
@@ -127,8 +128,10 @@ void CheckReport(const std::string &err) {
   }
   const int number = std::stoi(err.substr(head.size() + 1, 4));
   Require(InputCanCause(letter, number), std::string("report ") + letter + std::to_string(number));
-  Require(EndsLine(err) && CountLineEnds(err) == 3, "standard error is not one report of 3 lines");
-  Require(err.find_first_of("\r\n", 2) == err.find("\r\n", 2), "a stray line-end byte in report");
+  Require(EndsLine(err) && CountLineEnds(err) == 3 &&
+              std::count(err.begin(), err.end(), '\r') == 3 &&
+              std::count(err.begin(), err.end(), '\n') == 3,
+          "standard error is not one report of three CR LF lines");
 }
 
 // The files left must be the first k of the four, in their order, each empty or whole lines.
@@ -146,10 +149,10 @@ std::size_t CheckFiles(const ScratchFolder &folder) {
   return present;
 }
 
-} // namespace
-
 // No run of a grid within kLargestFuzzedGrid writes more than a few megabytes to a file.
 constexpr rlim_t kLargestFile = 64 << 20;
+
+} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   // As the program does: a file-size limit is a failed write to report, not a death by signal.
