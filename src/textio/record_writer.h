@@ -49,14 +49,15 @@ public:
 
 private:
   // Implementation state; see record_writer.cpp.
-  void PlaceNumber(std::string_view text, int field_width);
+  void PlaceNumber(const char *text, std::size_t length, std::size_t field_width);
   void PlaceText(std::string_view text);
+  void WriteOwedBlanks();
   void EndLine();
-  void EmitLine();
-  void FlushBlock(ErrorContext context);
-  void WriteBytes(int fd, const char *data, std::size_t size, ErrorContext context,
-                  const std::string &name);
+  void AppendToBlock(std::string_view bytes);
+  void FlushBlock();
   void CutFileIfFirstRecord();
+  void WriteStandardOutputBytes(std::string_view bytes);
+  [[noreturn]] void Fail(int number, ErrorContext context, const std::string &name);
 
   RunEnd &run_end_;
   int stdout_fd_;
@@ -64,18 +65,21 @@ private:
   // File channel.
   int file_fd_ = -1;
   std::string file_name_;
+  bool file_writable_ = false; // not opened for reading only
+  bool file_regular_ = false;  // an ordinary file, which can be cut
   bool write_started_ = false;
   char block_[1024];
   std::size_t block_fill_ = 0;
 
   // Standard output.
   bool line_pending_ = false;
+  std::string stdout_record_; // the bytes of the record being built, written at its end
 
   // Record being built.
   Channel channel_ = Channel::File;
   std::string line_; // the current line, its leading blank or control character included
-  int blanks_owed_ = 0;
-  int room_ = 0;
+  std::size_t blanks_owed_ = 0;
+  std::size_t room_ = 0;
   bool after_number_ = false;
 };
 

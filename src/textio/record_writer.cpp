@@ -1,0 +1,372 @@
+// The free-format record writer: lays out records of texts and numbers on the one file channel
+// and on standard output, and decides what becomes of a file's earlier contents.
+#include "textio/record_writer.h"
+
+#include "textio/number_text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rovib::textio {
+namespace {
+
+// Columns of a line after its leading blank.
+constexpr std::size_t kLineRoom = 79;
+
+constexpr std::size_t kIntegerField = 11;
+constexpr std::size_t kSingleField = 15;
+constexpr std::size_t kDoubleField = 24;
+
+constexpr std::string_view kLineEnd = "\r\n";
+// Standard output's name in the reports.
+const std::string kStandardOutputName = "CON";
+
+// Report numbers of the file channel.
+constexpr int kInvalidName = 6412;
+constexpr int kAccessDenied = 6414;
+constexpr int kAppearedMeanwhile = 6415;
+constexpr int kNoSuchName = 6416;
+constexpr int kTooManyOpen = 6417;
+constexpr int kOtherOpenFailure = 6418;
+constexpr int kWriteDenied = 6421;
+constexpr int kDiskFull = 6422;
+constexpr int kOtherWriteFailure = 6423;
+constexpr int kNoMemory = 6700;
+
+// The report number of a failed open, by errno.
+int OpenFailureNumber(int error) {
+  switch (error) {
+  case ENOENT:
+  case ENOTDIR:
+  case ELOOP:
+    return kNoSuchName;
+  case EACCES:
+  case EPERM:
+  case EROFS:
+  case ETXTBSY:
+  case EBUSY:
+  case EISDIR: // a folder of that name can never become the file
+    return kAccessDenied;
+  case EEXIST:
+    return kAppearedMeanwhile;
+  case EMFILE:
+  case ENFILE:
+    return kTooManyOpen;
+  case EINVAL:
+  case ENAMETOOLONG:
+    return kInvalidName;
+  case ENOSPC:
+  case EDQUOT: // no room for a new file
+    return kDiskFull;
+  default:
+    return kOtherOpenFailure;
+  }
+}
+
+// The report number of a failed write, cut or close, by errno.
+int WriteFailureNumber(int error) {
+  switch (error) {
+  case ENOSPC:
+  case EDQUOT:
+    return kDiskFull;
+  case EACCES:
+  case EPERM:
+  case EBADF: // a file opened for reading only
+  case EROFS:
+  case ETXTBSY:
+  case ENOLCK: // a locked region
+  case EDEADLK:
+    return kWriteDenied;
+  default: // EFBIG past a file-size limit, EIO, EPIPE, ...
+    return kOtherWriteFailure;
+  }
+}
+
+// Whether an open was refused, so that it is worth asking again for less access.
+bool IsRefusal(int error) {
+  return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY || error == EBUSY;
+}
+
+// Opens `path` asking for reading and writing, then, where that is refused, for reading only,
+// then for writing only. Returns the descriptor and the access granted, or -1 and the errno.
+int OpenWithRetries(const std::string &path, int creation, int &access, int &error) {
+  for (const int asked : {O_RDWR, O_RDONLY, O_WRONLY}) {
+    int fd;
+    do
+      fd = ::open(path.c_str(), asked | creation | O_CLOEXEC, 0666);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0) {
+      access = asked;
+      return fd;
+    }
+    error = errno;
+    if (!IsRefusal(error))
+      break;
+  }
+  return -1;
+}
+
+// Writes all of `size` bytes, again after a short write; returns 0, or the errno of the failure.
+int WriteAll(int fd, const char *data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written > 0) {
+      data += written;
+      size -= static_cast<std::size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A non-blocking descriptor that is full for now: wait until it takes bytes again.
+      pollfd ready{fd, POLLOUT, 0};
+      ::poll(&ready, 1, -1);
+    } else {
+      return written < 0 ? errno : EIO;
+    }
+  }
+  return 0;
+}
+
+// What goes to standard output before a line whose control character is `control`.
+std::string_view ControlPrefix(char control, bool line_pending) {
+  switch (control) {
+  case '0':
+    return line_pending ? "\r\n\r\n" : "\r\n";
+  case '1':
+    return "\r\n\f\r \r";
+  case '+':
+    return "\r";
+  default:
+    return line_pending ? "\r\n" : "";
+  }
+}
+
+} // namespace
+
+RecordWriter::RecordWriter(RunEnd &run_end, int stdout_fd)
+    : run_end_(run_end), stdout_fd_(stdout_fd) {
+  line_.reserve(2 * kLineRoom);
+  stdout_record_.reserve(2 * kLineRoom);
+}
+
+// The end of the run is FinishRun's: a writer destroyed without it releases its file and drops
+// what the block still holds, reporting nothing.
+RecordWriter::~RecordWriter() {
+  if (file_fd_ >= 0)
+    ::close(file_fd_);
+}
+
+void RecordWriter::Fail(int number, ErrorContext context, const std::string &name) {
+  run_end_.RunTimeError(Report{number, context, name, ""});
+  std::abort(); // RunTimeError does not return; the compiler cannot see that through the call
+}
+
+void RecordWriter::OpenFile(std::string_view name) {
+  CloseFile();
+  const std::string path(name);
+  if (name.find('\0') != std::string_view::npos)
+    Fail(kInvalidName, ErrorContext::Open, path);
+
+  int access = O_RDWR;
+  int error = 0;
+  bool created = false;
+  int fd = OpenWithRetries(path, 0, access, error);
+  if (fd < 0 && error == ENOENT) {
+    // A new file. O_EXCL: a file that appears between the test and the creation is not taken.
+    fd = OpenWithRetries(path, O_CREAT | O_EXCL, access, error);
+    created = true;
+  }
+  if (fd < 0) {
+    if (error == ENOMEM)
+      Fail(kNoMemory, ErrorContext::None, "");
+    Fail(OpenFailureNumber(error), ErrorContext::Open, path);
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+    ::close(fd);
+    Fail(kAccessDenied, ErrorContext::Open, path);
+  }
+
+  file_fd_ = fd;
+  file_name_ = path;
+  file_writable_ = access != O_RDONLY;
+  file_regular_ = S_ISREG(info.st_mode);
+  // A created file is empty already; an existing one is emptied at its first record.
+  write_started_ = created;
+  block_fill_ = 0;
+}
+
+void RecordWriter::CloseFile() {
+  if (file_fd_ < 0)
+    return;
+  int error = WriteAll(file_fd_, block_, block_fill_);
+  block_fill_ = 0;
+  // EINTR from close leaves the descriptor closed on this system; it is no failure.
+  if (::close(file_fd_) != 0 && error == 0 && errno != EINTR)
+    error = errno;
+  file_fd_ = -1;
+  const std::string name = std::move(file_name_);
+  file_name_.clear();
+  if (error != 0)
+    Fail(WriteFailureNumber(error), ErrorContext::Close, name);
+}
+
+void RecordWriter::BeginRecord(Channel channel) {
+  channel_ = channel;
+  line_.clear();
+  stdout_record_.clear();
+  blanks_owed_ = 1;
+  room_ = kLineRoom;
+  after_number_ = false;
+  if (channel == Channel::File)
+    CutFileIfFirstRecord();
+}
+
+void RecordWriter::CutFileIfFirstRecord() {
+  if (file_fd_ < 0 || write_started_)
+    return;
+  write_started_ = true;
+  // A file opened for reading only cannot be emptied: the first bytes meant for it fail here.
+  if (!file_writable_)
+    Fail(kWriteDenied, ErrorContext::Write, file_name_);
+  // Only an ordinary file has a length; a device or a pipe under the name is written as it is.
+  if (file_regular_ && ::ftruncate(file_fd_, 0) != 0)
+    Fail(WriteFailureNumber(errno), ErrorContext::Write, file_name_);
+}
+
+void RecordWriter::PutText(std::string_view text) {
+  PlaceText(text);
+}
+
+void RecordWriter::PutInteger(std::int32_t value) {
+  char text[kNumberTextCapacity];
+  PlaceNumber(text, FormatInteger(value, text), kIntegerField);
+}
+
+void RecordWriter::PutSingle(float value) {
+  char text[kNumberTextCapacity];
+  PlaceNumber(text, FormatSingle(value, text), kSingleField);
+}
+
+void RecordWriter::PutDouble(double value) {
+  char text[kNumberTextCapacity];
+  PlaceNumber(text, FormatDouble(value, text), kDoubleField);
+}
+
+void RecordWriter::EndRecord() {
+  WriteOwedBlanks();
+  EndLine();
+  if (channel_ == Channel::StandardOutput) {
+    WriteStandardOutputBytes(stdout_record_);
+    stdout_record_.clear();
+  }
+}
+
+void RecordWriter::PlaceText(std::string_view text) {
+  // A text follows the previous item directly: the only blank it can owe is the line's leading
+  // one.
+  while (text.size() >= room_) {
+    // The line takes as much as it has room for; the rest goes on a new line that owes its
+    // leading blank. A text that exactly fills the line leaves the new one with only that blank.
+    WriteOwedBlanks();
+    line_.append(text.substr(0, room_));
+    text.remove_prefix(room_);
+    EndLine();
+    blanks_owed_ = 1;
+  }
+  WriteOwedBlanks();
+  line_.append(text);
+  room_ -= text.size();
+  after_number_ = false;
+}
+
+void RecordWriter::PlaceNumber(const char *text, std::size_t length, std::size_t field_width) {
+  // Two numbers in a row are parted by one more blank. (No text is longer than its field; the
+  // max only keeps the sums below from running negative should one be.)
+  const std::size_t width = std::max(field_width + (after_number_ ? 1 : 0), length);
+  blanks_owed_ += width - length;
+  if (width >= room_) {
+    // The number goes on a new line, its owed blanks with it: that line has no leading blank.
+    EndLine();
+  }
+  WriteOwedBlanks();
+  line_.append(text, length);
+  room_ -= width;
+  after_number_ = true;
+}
+
+void RecordWriter::WriteOwedBlanks() {
+  line_.append(blanks_owed_, ' ');
+  blanks_owed_ = 0;
+}
+
+// Ends the current line on the record's channel and starts a new one with the whole room. A
+// record for the file channel while no file is connected is laid out and dropped: nothing
+// writes one, and dropping it keeps the channel's state as it was.
+void RecordWriter::EndLine() {
+  if (channel_ == Channel::File) {
+    if (file_fd_ >= 0) {
+      AppendToBlock(line_);
+      AppendToBlock(kLineEnd);
+    }
+  } else {
+    // The first character is the line control character: it decides what goes before the line
+    // and is not written itself. The line's own end waits for the next line or the run's end.
+    const char control = line_.empty() ? ' ' : line_[0];
+    stdout_record_.append(ControlPrefix(control, line_pending_));
+    if (!line_.empty())
+      stdout_record_.append(line_, 1, std::string::npos);
+    line_pending_ = true;
+  }
+  line_.clear();
+  room_ = kLineRoom;
+}
+
+void RecordWriter::AppendToBlock(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const std::size_t taken = std::min(bytes.size(), sizeof block_ - block_fill_);
+    std::copy_n(bytes.data(), taken, block_ + block_fill_);
+    block_fill_ += taken;
+    bytes.remove_prefix(taken);
+    if (block_fill_ == sizeof block_)
+      FlushBlock();
+  }
+}
+
+void RecordWriter::FlushBlock() {
+  // The block is emptied first: bytes whose writing failed are lost, not written again when the
+  // end of the run closes the file.
+  const std::size_t fill = block_fill_;
+  block_fill_ = 0;
+  const int error = WriteAll(file_fd_, block_, fill);
+  if (error != 0)
+    Fail(WriteFailureNumber(error), ErrorContext::Write, file_name_);
+}
+
+// A failed write to standard output leaves no line pending: nothing more is tried there, so the
+// end of the run does not fail on it a second time.
+void RecordWriter::WriteStandardOutputBytes(std::string_view bytes) {
+  const int error = WriteAll(stdout_fd_, bytes.data(), bytes.size());
+  if (error != 0) {
+    line_pending_ = false;
+    Fail(WriteFailureNumber(error), ErrorContext::Write, kStandardOutputName);
+  }
+}
+
+void RecordWriter::WriteStandardOutput(std::string_view bytes) {
+  WriteStandardOutputBytes(bytes);
+}
+
+void RecordWriter::FinishRun() {
+  CloseFile();
+  if (line_pending_) {
+    WriteStandardOutputBytes(kLineEnd);
+    line_pending_ = false;
+  }
+}
+
+} // namespace rovib::textio
