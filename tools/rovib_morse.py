@@ -146,15 +146,25 @@ def choose_grid(morse, v, J, tail=16.0):
     return r1, r2
 
 
+def choose_intervals(morse, v, J, r1, r2, hk=0.08):
+    """Intervals, to the nearest 50, for which the step h times the largest local wave number
+    k = sqrt(FK (E - U_min)) is about `hk`: there Numerov's h^4 error has fallen below the floor
+    that the single-precision working quantities set, and finer grids only add rounding."""
+    k = math.sqrt(morse.FK * rough_energy(morse, v, J))
+    return max(100, 50 * round((r2 - r1) * k / hk / 50))
+
+
 def number(value):
     """The shortest text that reads back as the same double."""
     return repr(float(value))
 
 
-def input_text(title, morse, v, J, sn, tre, r1=None, r2=None, guess=None):
+def input_text(title, morse, v, J, sn=None, tre=0.01, r1=None, r2=None, guess=None):
     """An input file whose every line carries a remark after its values."""
     if r1 is None or r2 is None:
         r1, r2 = choose_grid(morse, v, J)
+    if sn is None:
+        sn = choose_intervals(morse, v, J, r1, r2)
     if guess is None:
         guess = round_to(rough_energy(morse, v, J), 3)
     rows = [
