@@ -15,7 +15,8 @@ HARTREE = 219474.640625  # cm-1 per hartree
 BOHR = 0.529177129268646240234375  # Angstrom per bohr
 FK_PER_AMU = 0.059320319443941116  # 2 mu / hbar^2 in Angstrom^-2 per cm-1, per atomic mass unit
 
-# Atomic masses of the isotopes, in atomic mass units.
+# Atomic masses of the isotopes, in atomic mass units (NIST, Atomic Weights and Isotopic
+# Compositions).
 MASSES = {
     "1H": 1.00782503207,
     "12C": 12.0,
