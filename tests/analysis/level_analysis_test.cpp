@@ -5,9 +5,24 @@
 #include "textio/float_env.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 namespace rovib::analysis {
 namespace {
+
+// A grid from R1 = 1 in steps of 0.25 holding `P`.
+struct Setting {
+  explicit Setting(std::vector<double> P) {
+    params.R1 = 1;
+    derived.H = 0.25f;
+    derived.FK = 1;
+    grid.N = static_cast<std::int32_t>(P.size()) - 1;
+    grid.P = std::move(P);
+  }
+  driver::RunParameters params;
+  driver::DerivedConstants derived;
+  potential::Grid grid;
+};
 
 struct NodeCase {
   std::vector<double> P;
@@ -23,23 +38,16 @@ TEST(LevelAnalysis, CountsEverySignChange) {
       {{1e-14, 0.5, -1, 0.5, -1e-20}, 3},
   };
   for (const NodeCase &c : cases) {
-    driver::RunParameters params;
-    params.R1 = 1;
-    driver::DerivedConstants derived;
-    derived.H = 0.25f;
-    derived.FK = 1;
-    potential::Grid grid;
-    grid.N = static_cast<std::int32_t>(c.P.size()) - 1;
-    grid.P = c.P;
+    Setting setting(c.P);
     float SUM = 0;
     for (double p : c.P)
       SUM = static_cast<float>(static_cast<double>(SUM) + p * p);
     LevelAnalysis level;
-    AnalyseLevel(params, derived, SUM, grid, level);
+    AnalyseLevel(setting.params, setting.derived, SUM, setting.grid, level);
     EXPECT_EQ(c.NV, level.NV);
     // H times the sum of squares is now 1, each value a single.
     double norm = 0;
-    for (double p : grid.P) {
+    for (double p : setting.grid.P) {
       EXPECT_EQ(p, static_cast<double>(static_cast<float>(p)));
       norm += p * p;
     }
@@ -50,16 +58,10 @@ TEST(LevelAnalysis, CountsEverySignChange) {
 TEST(LevelAnalysis, ExactlyZeroIsAnInvalidSign) {
   testing::RecordingRunEnd run_end;
   textio::EnterFloatingPointEnvironment(run_end, false);
-  driver::RunParameters params;
-  params.R1 = 1;
-  driver::DerivedConstants derived;
-  derived.H = 0.25f;
-  derived.FK = 1;
-  potential::Grid grid;
-  grid.N = 2;
-  grid.P = {1.0, 0.0, 1.0};
+  Setting setting({1.0, 0.0, 1.0});
   LevelAnalysis level;
-  EXPECT_THROW(AnalyseLevel(params, derived, 2.0f, grid, level), testing::RecordingRunEnd::Ended);
+  EXPECT_THROW(AnalyseLevel(setting.params, setting.derived, 2.0f, setting.grid, level),
+               testing::RecordingRunEnd::Ended);
   textio::LeaveFloatingPointEnvironment();
   ASSERT_EQ(1u, run_end.reports.size());
   EXPECT_EQ("\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n",

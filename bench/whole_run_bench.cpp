@@ -1,0 +1,54 @@
+// The whole program, as a user runs it: HCl v = 0 on grids up to 10000 intervals, each run a
+// fresh process in a fresh folder, timed from its start to its exit.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// HCl's Morse series (the shipped example) with the grid line replaced.
+std::string Input(int intervals) {
+  std::ifstream example(ROVIB_SOURCE_DIR "/examples/hcl_v0_j0.in");
+  std::string line, rest;
+  std::getline(example, line);
+  for (std::string more; std::getline(example, more);)
+    rest += more + "\n";
+  return "0.62 2.3969 " + std::to_string(intervals) + "\n" + rest;
+}
+
+void WholeRun(benchmark::State &state) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("rovib-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const std::string input_path = (dir / "stdin").string();
+  std::ofstream(input_path) << Input(static_cast<int>(state.range(0)));
+
+  char *const argv[] = {const_cast<char *>(ROVIB_BINARY), nullptr};
+  for (auto _ : state) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, input_path.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    pid_t child;
+    if (posix_spawn(&child, ROVIB_BINARY, &actions, nullptr, argv, environ) != 0)
+      state.SkipWithError("cannot start rovib");
+    int status = 0;
+    waitpid(child, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      state.SkipWithError("rovib did not end normally");
+  }
+  std::filesystem::remove_all(dir);
+}
+
+BENCHMARK(WholeRun)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
