@@ -369,5 +369,23 @@ std::string ClosedStreamName(const ::testing::TestParamInfo<ClosedStreamCase> &c
 INSTANTIATE_TEST_SUITE_P(ClosedStreams, ClosedStreamTest, ::testing::ValuesIn(ClosedStreamCases()),
                          ClosedStreamName);
 
+// A failure met while the end of the run closes its file is reported, but it ends the ending under
+// way: after a stop the status stays 0 and the rest of the end of run (the last line end of
+// standard output) is left out.
+TEST(EndOfRunFailure, CloseFailingAfterAStopKeepsTheStopsStatus) {
+  // HCl with R2 short of the level: one pass, then the stop in the second.
+  std::string input = Input();
+  input.replace(0, input.find('\n'), "0.62 1.42 500");
+  const std::size_t third = input.find('\n', input.find('\n') + 1) + 1;
+  input.replace(third, input.find('\n', third) - third, "1000 0.06");
+  TempDir dir;
+  ASSERT_EQ(0, symlink("/dev/full", (dir / "STEPS.OUT").c_str()));
+  const ProcessResult result = RunBinary(RovibBinary(), dir.path(), input);
+  EXPECT_EQ(0, result.status);
+  EXPECT_EQ("E>V AT RIGHT END.INCREASE R2!\r\nStop - Program terminated.\r\n", result.out);
+  EXPECT_EQ("\r\nrun-time error F6422: CLOSE(STEPS.OUT)\r\n- no space left on device\r\n",
+            result.err);
+}
+
 } // namespace
 } // namespace rovib::testing
