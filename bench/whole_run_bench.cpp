@@ -1,7 +1,6 @@
 // The whole program, as a user runs it: HCl v = 0 on grids up to 10000 intervals, each run a
 // fresh process in a fresh folder, timed from its start to its exit.
 #include <benchmark/benchmark.h>
-
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>

@@ -4,9 +4,8 @@
 // must not exist). Both ways of catching floating-point failures must give the same bytes.
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 

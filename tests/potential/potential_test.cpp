@@ -4,7 +4,6 @@
 #include "textio/record_writer.h"
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 namespace rovib::potential {

@@ -3,9 +3,8 @@
 #include "support/test_support.h"
 #include "textio/record_writer.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace rovib::solver {

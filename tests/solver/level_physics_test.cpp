@@ -3,11 +3,10 @@
 // what the grid and the single-precision working quantities allow.
 #include "support/test_support.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -105,7 +104,8 @@ std::vector<double> MorseSeries(double De, double a) {
   for (int n = 1; n <= 14; ++n) {
     factorial *= n;
     const double sign = n % 2 ? -1.0 : 1.0;
-    c[static_cast<std::size_t>(n + 1)] = De * sign * (std::pow(2.0, n) - 2) / factorial * std::pow(a, n);
+    c[static_cast<std::size_t>(n + 1)] =
+        De * sign * (std::pow(2.0, n) - 2) / factorial * std::pow(a, n);
   }
   return c;
 }

@@ -4,10 +4,9 @@
 #include "support/test_support.h"
 #include "textio/float_env.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <sys/wait.h>
 #include <unistd.h>
