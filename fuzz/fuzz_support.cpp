@@ -1,5 +1,7 @@
 #include "fuzz_support.h"
 
+#include "textio/report_numbers.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <sys/mman.h>
@@ -55,17 +57,18 @@ void Require(bool holds, const std::string &what) {
 }
 
 bool IsReaderReport(int number) {
+  using namespace rovib::textio;
   switch (number) {
-  case 6100: // repeat count beyond the 32-bit range
-  case 6101: // repeat count not an integer
-  case 6102: // number beyond the double range
-  case 6103: // not a number
-  case 6500: // read failed
-  case 6501: // end of input
-  case 6502: // repeat count of zero
-  case 6503: // second repeat count
-  case 6504: // quoted or parenthesised value
-  case 6505: // value too long
+  case kRepeatCountBeyondRange:
+  case kRepeatCountNotInteger:
+  case kNumberBeyondRange:
+  case kNotANumber:
+  case kReadFailed:
+  case kEndOfInput:
+  case kRepeatCountZero:
+  case kSecondRepeatCount:
+  case kNotANumberKind:
+  case kValueTooLong:
     return true;
   default:
     return false;

@@ -5,9 +5,10 @@
 // leading part of START.OUT, POTENTIAL.OUT, STEPS.OUT, Wavefunction.OUT, each empty or made of
 // whole lines. Anything else aborts.
 #include "driver/parameters.h"
-#include "driver/report_texts.h"
 #include "driver/run_program.h"
 #include "fuzz_support.h"
+#include "potential/grid.h"
+#include "textio/report_numbers.h"
 #include "textio/value_reader.h"
 
 #include <algorithm>
@@ -69,7 +70,7 @@ bool WorthRunning(const std::uint8_t *data, std::size_t size) {
   } catch (const rovib::fuzz::RecordingRunEnd::Ended &) {
     return true; // the run ends as soon, with the same report
   }
-  return params.SN <= kLargestFuzzedGrid || params.SN >= rovib::driver::kMaxIntervals + 1.0;
+  return params.SN <= kLargestFuzzedGrid || params.SN >= rovib::potential::kMaxIntervals + 1.0;
 }
 
 // A fresh temporary folder made the current one; the earlier one is current again, and the
@@ -111,9 +112,9 @@ private:
 bool InputCanCause(char letter, int number) {
   if (letter == 'M')
     return number == 6101 || number == 6103 || number == 6104 || (number >= 6201 && number <= 6205);
-  return rovib::fuzz::IsReaderReport(number) || number == rovib::driver::kGridTooLarge ||
-         number == rovib::driver::kGridNoMemory || number == rovib::driver::kGridTooSmall ||
-         number == rovib::driver::kEnergyNotConverged;
+  return rovib::fuzz::IsReaderReport(number) || number == rovib::textio::kGridTooLarge ||
+         number == rovib::textio::kGridNoMemory || number == rovib::textio::kGridTooSmall ||
+         number == rovib::textio::kEnergyNotConverged;
 }
 
 void CheckReport(const std::string &err) {

@@ -1,5 +1,7 @@
 #include "driver/report_texts.h"
 
+#include "textio/report_numbers.h"
+
 namespace rovib::driver {
 
 namespace {
@@ -11,31 +13,31 @@ struct ReportText {
 
 // Every F number the program can report; README.md lists the same table for users.
 constexpr ReportText kReportTexts[] = {
-    {6100, "repeat count beyond the 32-bit integer range"},
-    {6101, "repeat count holds a character other than a sign and digits"},
-    {6102, "number beyond the double-precision range"},
-    {6103, "value is not a number"},
-    {6407, "typed line longer than 130 characters"},
-    {6412, "invalid file name"},
-    {6414, "access denied"},
-    {6415, "file appeared while it was being created"},
-    {6416, "file or folder not found"},
-    {6417, "too many open files"},
-    {6418, "file cannot be opened"},
-    {6421, "write access denied"},
-    {6422, "no space left on device"},
-    {6423, "write failed"},
-    {6500, "read of standard input failed"},
-    {6501, "end of input before all values were read"},
-    {6502, "repeat count of zero"},
-    {6503, "second repeat count in one value"},
-    {6504, "quoted or parenthesised value where a number is expected"},
-    {6505, "value longer than 519 characters"},
-    {6700, "no memory for a file's buffer"},
-    {kGridTooLarge, "grid of more than 1000000 intervals"},
-    {kGridNoMemory, "no memory for a grid of this size"},
-    {kGridTooSmall, "grid of fewer than 2 intervals"},
-    {kEnergyNotConverged, "energy did not converge"},
+    {textio::kRepeatCountBeyondRange, "repeat count beyond the 32-bit integer range"},
+    {textio::kRepeatCountNotInteger, "repeat count holds a character other than a sign and digits"},
+    {textio::kNumberBeyondRange, "number beyond the double-precision range"},
+    {textio::kNotANumber, "value is not a number"},
+    {textio::kTypedLineTooLong, "typed line longer than 130 characters"},
+    {textio::kInvalidName, "invalid file name"},
+    {textio::kAccessDenied, "access denied"},
+    {textio::kAppearedMeanwhile, "file appeared while it was being created"},
+    {textio::kNoSuchName, "file or folder not found"},
+    {textio::kTooManyOpen, "too many open files"},
+    {textio::kOtherOpenFailure, "file cannot be opened"},
+    {textio::kWriteDenied, "write access denied"},
+    {textio::kDiskFull, "no space left on device"},
+    {textio::kOtherWriteFailure, "write failed"},
+    {textio::kReadFailed, "read of standard input failed"},
+    {textio::kEndOfInput, "end of input before all values were read"},
+    {textio::kRepeatCountZero, "repeat count of zero"},
+    {textio::kSecondRepeatCount, "second repeat count in one value"},
+    {textio::kNotANumberKind, "quoted or parenthesised value where a number is expected"},
+    {textio::kValueTooLong, "value longer than 519 characters"},
+    {textio::kNoMemory, "no memory for a file's buffer"},
+    {textio::kGridTooLarge, "grid of more than 1000000 intervals"},
+    {textio::kGridNoMemory, "no memory for a grid of this size"},
+    {textio::kGridTooSmall, "grid of fewer than 2 intervals"},
+    {textio::kEnergyNotConverged, "energy did not converge"},
 };
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "solver/energy_loop.h"
 #include "textio/float_env.h"
 #include "textio/record_writer.h"
+#include "textio/report_numbers.h"
 #include "textio/value_reader.h"
 
 #include <cerrno>
@@ -76,7 +77,7 @@ int RunProgram(const RunStreams &streams, TrapRoute traps) {
     try {
       RunPhases(*state, reader, writer, ending, traps);
     } catch (const std::bad_alloc &) {
-      ending.RunTimeError({6700, textio::ErrorContext::None, "", ""});
+      ending.RunTimeError({textio::kNoMemory, textio::ErrorContext::None, "", ""});
     }
   } catch (const RunEnded &ended) {
     status = ended.status;

@@ -8,6 +8,9 @@
 
 namespace rovib::potential {
 
+/// The largest grid the program builds, in intervals.
+constexpr int kMaxIntervals = 1000000;
+
 /// The grid's arrays and its last index N (SN truncated toward zero).
 struct Grid {
   std::int32_t N = 0;

@@ -1,6 +1,6 @@
 #include "potential/potential.h"
 
-#include "driver/report_texts.h"
+#include "textio/report_numbers.h"
 
 #include <new>
 
@@ -38,15 +38,15 @@ double PotentialAt(float X, const driver::RunParameters &params,
 
 void SizeGrid(const driver::RunParameters &params, Grid &grid, textio::RunEnd &run_end) {
   // SN beyond the largest grid (or beyond every index) is refused before anything is written.
-  if (params.SN >= driver::kMaxIntervals + 1.0)
-    run_end.RunTimeError({driver::kGridTooLarge, textio::ErrorContext::None, "", ""});
+  if (params.SN >= kMaxIntervals + 1.0)
+    run_end.RunTimeError({textio::kGridTooLarge, textio::ErrorContext::None, "", ""});
   grid.N = params.SN > -1.0 ? textio::ToIndex(params.SN) : -1;
   const std::size_t points = grid.N >= 0 ? static_cast<std::size_t>(grid.N) + 1 : 1;
   try {
     grid.U.assign(points, 0.0);
     grid.P.assign(points, 0.0);
   } catch (const std::bad_alloc &) {
-    run_end.RunTimeError({driver::kGridNoMemory, textio::ErrorContext::None, "", ""});
+    run_end.RunTimeError({textio::kGridNoMemory, textio::ErrorContext::None, "", ""});
   }
 }
 

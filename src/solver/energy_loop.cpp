@@ -1,8 +1,8 @@
 #include "solver/energy_loop.h"
 
-#include "driver/report_texts.h"
 #include "textio/float_env.h"
 #include "textio/number_text.h"
+#include "textio/report_numbers.h"
 
 #include <cmath>
 #include <string>
@@ -39,14 +39,14 @@ bool SeenBefore(const std::vector<double> &estimates, double ENER) {
   message += " passes); smallest |dE| reached ";
   message.append(smallest_text, smallest_length);
   message += ": raise TRE above it or use fewer intervals";
-  run_end.RunTimeError({driver::kEnergyNotConverged, textio::ErrorContext::None, "", message});
+  run_end.RunTimeError({textio::kEnergyNotConverged, textio::ErrorContext::None, "", message});
 }
 
 } // namespace
 
 void CheckGridForSweeps(const potential::Grid &grid, textio::RunEnd &run_end) {
   if (grid.N < 2)
-    run_end.RunTimeError({driver::kGridTooSmall, textio::ErrorContext::None, "", ""});
+    run_end.RunTimeError({textio::kGridTooSmall, textio::ErrorContext::None, "", ""});
 }
 
 void RunEnergyLoop(driver::RunParameters &params, const driver::DerivedConstants &derived,
@@ -82,7 +82,7 @@ void RunEnergyLoop(driver::RunParameters &params, const driver::DerivedConstants
     if (loop.passes == 1 || size < smallest)
       smallest = size;
     const bool cycled = SeenBefore(estimates, params.ENER);
-    if (cycled || loop.passes >= driver::kMaxEnergyPasses)
+    if (cycled || loop.passes >= kMaxEnergyPasses)
       NotConverged(params, loop, smallest, cycled, run_end);
     estimates.push_back(params.ENER);
   }

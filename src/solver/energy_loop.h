@@ -10,6 +10,9 @@
 
 namespace rovib::solver {
 
+/// The most passes the energy loop makes before it gives up.
+constexpr int kMaxEnergyPasses = 1000;
+
 /// What the loop leaves for the level analysis besides ENER and P.
 struct LoopState {
   float SUM = 0; // sum of P(I)^2 of the last sweep

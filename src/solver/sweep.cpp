@@ -37,27 +37,39 @@ void Step(std::size_t I, std::size_t previous, double ENER, const driver::Derive
   grid.P[I] = Stored(Wide(s.YNEW) / (1 - Wide(derived.H2K12) * difference));
 }
 
+// Starts a branch at its end point `end` and the point `next` beside it: the two start values,
+// the end test (the energy may not lie above the potential at `end`) and the first two Y.
+void StartBranch(std::size_t end, std::size_t next, std::string_view message, double ENER,
+                 const driver::DerivedConstants &derived, potential::Grid &grid, SweepState &s,
+                 textio::RecordWriter &writer, textio::RunEnd &run_end) {
+  const double H2K12 = Wide(derived.H2K12);
+  grid.P[end] = Wide(kFirstStart);
+  grid.P[next] = Wide(kSecondStart);
+  double difference = Stored(grid.U[end] - ENER);
+  s.UE = ToSingle(difference);
+  if (difference < 0)
+    StopAtEnd(message, writer, run_end);
+  s.YLAST = ToSingle((1 - H2K12 * Wide(s.UE)) * grid.P[end]);
+  difference = Stored(grid.U[next] - ENER);
+  s.UE = ToSingle(difference);
+  s.YNEW = ToSingle((1 - H2K12 * difference) * grid.P[next]);
+}
+
+// Multiplies P(first..last) by SCALE, so that the branch is 1 at the matching point.
+void ScaleBranch(std::size_t first, std::size_t last, potential::Grid &grid, const SweepState &s) {
+  for (std::size_t I = first; I <= last; ++I)
+    grid.P[I] = Stored(grid.P[I] * s.SCALE);
+}
+
 } // namespace
 
 void Sweep(double ENER, const driver::DerivedConstants &derived, potential::Grid &grid,
            SweepState &s, textio::RecordWriter &writer, textio::RunEnd &run_end) {
   const auto N = static_cast<std::size_t>(grid.N);
-  std::vector<double> &P = grid.P;
-  const std::vector<double> &U = grid.U;
-  const double H2K12 = Wide(derived.H2K12);
+  const std::vector<double> &P = grid.P;
 
-  // Inward branch, from the right end.
-  P[N] = Wide(kFirstStart);
-  P[N - 1] = Wide(kSecondStart);
-  double difference = Stored(U[N] - ENER);
-  s.UE = ToSingle(difference);
-  if (difference < 0)
-    StopAtEnd("E>V AT RIGHT END.INCREASE R2!", writer, run_end);
-  s.YLAST = ToSingle((1 - H2K12 * Wide(s.UE)) * P[N]);
-  difference = Stored(U[N - 1] - ENER);
-  s.UE = ToSingle(difference);
-  s.YNEW = ToSingle((1 - H2K12 * difference) * P[N - 1]);
-
+  // Inward branch, from the right end; the right end is tested first.
+  StartBranch(N, N - 1, "E>V AT RIGHT END.INCREASE R2!", ENER, derived, grid, s, writer, run_end);
   // The matching index is the first point inward at which the solution stops growing; when it
   // grows all the way, M is 0, the last point computed.
   s.M = 0;
@@ -71,27 +83,16 @@ void Sweep(double ENER, const driver::DerivedConstants &derived, potential::Grid
   const auto M = static_cast<std::size_t>(s.M);
   s.SCALE = Stored(1 / P[M]);
   s.YIN = ToSingle(Wide(s.YLAST) * s.SCALE);
-  for (std::size_t I = M; I <= N; ++I)
-    P[I] = Stored(P[I] * s.SCALE);
+  ScaleBranch(M, N, grid, s);
 
   // Outward branch, from the left end up to M.
-  P[0] = Wide(kFirstStart);
-  P[1] = Wide(kSecondStart);
-  difference = Stored(U[0] - ENER);
-  s.UE = ToSingle(difference);
-  if (difference < 0)
-    StopAtEnd("E>V AT LEFT END.DECREASE R1!", writer, run_end);
-  s.YLAST = ToSingle((1 - H2K12 * Wide(s.UE)) * P[0]);
-  difference = Stored(U[1] - ENER);
-  s.UE = ToSingle(difference);
-  s.YNEW = ToSingle((1 - H2K12 * difference) * P[1]);
+  StartBranch(0, 1, "E>V AT LEFT END.DECREASE R1!", ENER, derived, grid, s, writer, run_end);
   for (std::size_t I = 2; I <= M; ++I)
     Step(I, I - 1, ENER, derived, grid, s);
   s.SCALE = Stored(1 / P[M]);
   s.YLAST = ToSingle(Wide(s.YLAST) * s.SCALE);
   s.YNEW = ToSingle(Wide(s.YNEW) * s.SCALE);
-  for (std::size_t I = 0; I <= M; ++I)
-    P[I] = Stored(P[I] * s.SCALE);
+  ScaleBranch(0, M, grid, s);
 }
 
 } // namespace rovib::solver

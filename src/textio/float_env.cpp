@@ -29,28 +29,21 @@ bool traps_installed = false;
 // 2.0 must not become a multiplication, whose last bit can differ.
 double (*volatile pow_function)(double, double) = &std::pow;
 
-const char *TrapWord(TrapKind kind) {
-  switch (kind) {
-  case TrapKind::Invalid:
-    return "invalid";
-  case TrapKind::DivideByZero:
-    return "divide by zero";
-  case TrapKind::Overflow:
-    return "overflow";
-  }
-  return "invalid";
-}
+struct TrapEntry {
+  int number;
+  const char *word;
+};
 
-int TrapNumber(TrapKind kind) {
+TrapEntry TrapOf(TrapKind kind) {
   switch (kind) {
   case TrapKind::Invalid:
-    return 6101;
+    return {6101, "invalid"};
   case TrapKind::DivideByZero:
-    return 6103;
+    return {6103, "divide by zero"};
   case TrapKind::Overflow:
-    return 6104;
+    return {6104, "overflow"};
   }
-  return 6101;
+  return {6101, "invalid"};
 }
 
 struct MathErrorEntry {
@@ -169,10 +162,11 @@ void detail::CheckFlags() {
 }
 
 void FloatingPointError(TrapKind kind) {
+  const TrapEntry entry = TrapOf(kind);
   Report report;
-  report.number = TrapNumber(kind);
+  report.number = entry.number;
   report.context = ErrorContext::Math;
-  report.message = std::string("floating-point error: ") + TrapWord(kind);
+  report.message = std::string("floating-point error: ") + entry.word;
   active_run_end->RunTimeError(report);
 }
 

@@ -3,6 +3,7 @@
 #include "textio/record_writer.h"
 
 #include "textio/number_text.h"
+#include "textio/report_numbers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,18 +26,6 @@ constexpr std::size_t kDoubleField = 24;
 constexpr std::string_view kLineEnd = "\r\n";
 // Standard output's name in the reports.
 const std::string kStandardOutputName = "CON";
-
-// Report numbers of the file channel.
-constexpr int kInvalidName = 6412;
-constexpr int kAccessDenied = 6414;
-constexpr int kAppearedMeanwhile = 6415;
-constexpr int kNoSuchName = 6416;
-constexpr int kTooManyOpen = 6417;
-constexpr int kOtherOpenFailure = 6418;
-constexpr int kWriteDenied = 6421;
-constexpr int kDiskFull = 6422;
-constexpr int kOtherWriteFailure = 6423;
-constexpr int kNoMemory = 6700;
 
 // The report number of a failed open, by errno.
 int OpenFailureNumber(int error) {
@@ -261,7 +250,7 @@ void RecordWriter::EndRecord() {
   WriteOwedBlanks();
   EndLine();
   if (channel_ == Channel::StandardOutput) {
-    WriteStandardOutputBytes(stdout_record_);
+    WriteStandardOutput(stdout_record_);
     stdout_record_.clear();
   }
 }
@@ -349,7 +338,7 @@ void RecordWriter::FlushBlock() {
 
 // A failed write to standard output leaves no line pending: nothing more is tried there, so the
 // end of the run does not fail on it a second time.
-void RecordWriter::WriteStandardOutputBytes(std::string_view bytes) {
+void RecordWriter::WriteStandardOutput(std::string_view bytes) {
   const int error = WriteAll(stdout_fd_, bytes.data(), bytes.size());
   if (error != 0) {
     line_pending_ = false;
@@ -357,14 +346,10 @@ void RecordWriter::WriteStandardOutputBytes(std::string_view bytes) {
   }
 }
 
-void RecordWriter::WriteStandardOutput(std::string_view bytes) {
-  WriteStandardOutputBytes(bytes);
-}
-
 void RecordWriter::FinishRun() {
   CloseFile();
   if (line_pending_) {
-    WriteStandardOutputBytes(kLineEnd);
+    WriteStandardOutput(kLineEnd);
     line_pending_ = false;
   }
 }

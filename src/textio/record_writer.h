@@ -56,7 +56,6 @@ private:
   void AppendToBlock(std::string_view bytes);
   void FlushBlock();
   void CutFileIfFirstRecord();
-  void WriteStandardOutputBytes(std::string_view bytes);
   [[noreturn]] void Fail(int number, ErrorContext context, const std::string &name);
 
   RunEnd &run_end_;

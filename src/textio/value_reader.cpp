@@ -3,6 +3,7 @@
 #include "textio/value_reader.h"
 
 #include "textio/decimal_value.h"
+#include "textio/report_numbers.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,19 +13,6 @@
 namespace rovib::textio {
 
 namespace {
-
-// The report numbers of the reader.
-constexpr int kReadFailed = 6500;
-constexpr int kEndOfInput = 6501;
-constexpr int kTypedLineTooLong = 6407;
-constexpr int kRepeatCountZero = 6502;
-constexpr int kSecondRepeatCount = 6503;
-constexpr int kRepeatCountBeyondRange = 6100;
-constexpr int kRepeatCountNotInteger = 6101;
-constexpr int kNotANumberKind = 6504;
-constexpr int kNotANumber = 6103;
-constexpr int kNumberBeyondRange = 6102;
-constexpr int kValueTooLong = 6505;
 
 // The longest value text kept; one more character is rejected.
 constexpr std::size_t kValueTextCapacity = 519;

@@ -145,6 +145,28 @@ ProcessResult RunBinary(const std::string &binary, const std::string &dir, const
   return result;
 }
 
+ProcessResult RunInChild(const std::function<void(int out_fd)> &body) {
+  int channel[2];
+  if (pipe(channel) != 0)
+    throw std::runtime_error("pipe failed");
+  const pid_t child = fork();
+  if (child < 0)
+    throw std::runtime_error("fork failed");
+  if (child == 0) {
+    close(channel[0]);
+    body(channel[1]);
+    _exit(0);
+  }
+  close(channel[1]);
+  ProcessResult result;
+  result.out = DrainFd(channel[0]);
+  close(channel[0]);
+  int wait_status = 0;
+  waitpid(child, &wait_status, 0);
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  return result;
+}
+
 std::string ReadFile(const std::string &path) {
   int fd = open(path.c_str(), O_RDONLY);
   if (fd < 0)

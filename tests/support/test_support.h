@@ -4,6 +4,7 @@
 
 #include "textio/run_end.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,6 +49,11 @@ struct ProcessResult {
 /// Runs `binary` in folder `dir` with `input` on standard input and returns what it left.
 ProcessResult RunBinary(const std::string &binary, const std::string &dir, const std::string &input,
                         const RunOptions &options = {});
+
+/// Runs `body` in a forked child, giving it the write end of a pipe, and returns the child's
+/// exit status (or 128 + signal) with everything it wrote there. The child ends with status 0
+/// when `body` returns.
+ProcessResult RunInChild(const std::function<void(int out_fd)> &body);
 
 /// The whole content of a file (throws std::runtime_error when it cannot be read).
 std::string ReadFile(const std::string &path);

@@ -8,7 +8,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace rovib::textio {
@@ -33,29 +32,16 @@ std::string FlagCheckReport(const std::function<void()> &body) {
 // Runs `body` in a child process under hardware traps and returns what it wrote on standard
 // error, with its exit status.
 std::pair<int, std::string> TrapReport(const std::function<void()> &body) {
-  int pipe_fds[2];
-  EXPECT_EQ(0, pipe(pipe_fds));
-  const pid_t child = fork();
-  if (child == 0) {
-    close(pipe_fds[0]);
-    driver::RunEnding ending(pipe_fds[1]);
+  const rovib::testing::ProcessResult child = rovib::testing::RunInChild([&](int out_fd) {
+    driver::RunEnding ending(out_fd);
     EnterFloatingPointEnvironment(ending, true);
     try {
       body();
     } catch (const driver::RunEnded &ended) {
       _exit(ended.status); // failures found without a trap end the run the ordinary way
     }
-    _exit(0);
-  }
-  close(pipe_fds[1]);
-  std::string text;
-  char buffer[256];
-  for (ssize_t n; (n = read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<std::size_t>(n));
-  close(pipe_fds[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, text};
+  });
+  return {child.status, child.out};
 }
 
 volatile double zero = 0.0;

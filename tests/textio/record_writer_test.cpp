@@ -14,7 +14,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -122,35 +121,21 @@ std::string Reported(RecordingRunEnd &run_end, const std::function<void()> &step
 // Runs `body` in a forked child and returns the text it gives back. With `unprivileged`, a
 // child of root first becomes nobody, so that permissions apply to it.
 std::string InChild(bool unprivileged, const std::function<std::string()> &body) {
-  int channel[2];
-  if (pipe(channel) != 0)
-    return "pipe failed";
-  const pid_t child = fork();
-  if (child == 0) {
-    close(channel[0]);
-    std::string result;
-    if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
-      result = "could not drop privileges";
-    } else {
-      try {
-        result = body();
-      } catch (...) {
-        result = "exception in the child";
-      }
-    }
-    const ssize_t ignored = write(channel[1], result.data(), result.size());
-    (void)ignored;
-    _exit(0);
-  }
-  close(channel[1]);
-  std::string result;
-  char buffer[512];
-  for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;)
-    result.append(buffer, static_cast<std::size_t>(n));
-  close(channel[0]);
-  int status = 0;
-  waitpid(child, &status, 0);
-  return result;
+  return testing::RunInChild([&](int out_fd) {
+           std::string result;
+           if (unprivileged && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+             result = "could not drop privileges";
+           } else {
+             try {
+               result = body();
+             } catch (...) {
+               result = "exception in the child";
+             }
+           }
+           const ssize_t ignored = write(out_fd, result.data(), result.size());
+           (void)ignored;
+         })
+      .out;
 }
 
 class RecordWriterTest : public ::testing::Test {

@@ -1,0 +1,39 @@
+// Every number the program reports with the letter F, named once; their message texts are in the
+// run driver's report table.
+#pragma once
+
+namespace rovib::textio {
+
+/// The F report numbers, by what went wrong.
+enum ReportNumber : int {
+  // Reading standard input.
+  kRepeatCountBeyondRange = 6100,
+  kRepeatCountNotInteger = 6101,
+  kNumberBeyondRange = 6102,
+  kNotANumber = 6103,
+  kTypedLineTooLong = 6407,
+  kReadFailed = 6500,
+  kEndOfInput = 6501,
+  kRepeatCountZero = 6502,
+  kSecondRepeatCount = 6503,
+  kNotANumberKind = 6504,
+  kValueTooLong = 6505,
+  // Opening and writing the files and standard output.
+  kInvalidName = 6412,
+  kAccessDenied = 6414,
+  kAppearedMeanwhile = 6415,
+  kNoSuchName = 6416,
+  kTooManyOpen = 6417,
+  kOtherOpenFailure = 6418,
+  kWriteDenied = 6421,
+  kDiskFull = 6422,
+  kOtherWriteFailure = 6423,
+  kNoMemory = 6700,
+  // The grid and the energy loop.
+  kGridTooLarge = 6801,
+  kGridNoMemory = 6802,
+  kGridTooSmall = 6803,
+  kEnergyNotConverged = 6804,
+};
+
+} // namespace rovib::textio
