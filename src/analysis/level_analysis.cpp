@@ -7,20 +7,22 @@
 namespace rovib::analysis {
 
 using textio::Power;
+using textio::Store;
 using textio::Stored;
-using textio::ToSingle;
 using textio::Wide;
 
-void AnalyseLevel(const driver::RunParameters &params, const driver::DerivedConstants &derived,
-                  float SUM, potential::Grid &grid, LevelAnalysis &level) {
+template <typename Real>
+void AnalyseLevel(const driver::RunParameters &params,
+                  const driver::DerivedConstants<Real> &derived, Real SUM, potential::Grid &grid,
+                  LevelAnalysis<Real> &level) {
   std::vector<double> &P = grid.P;
   const auto N = static_cast<std::size_t>(grid.N);
 
   // The sign of a point is P/|P|: a P of exactly zero is 0/0, an invalid operation.
   level.NV = 0;
-  level.SPREV = ToSingle(P[0] / std::fabs(P[0]));
+  level.SPREV = Store<Real>(P[0] / std::fabs(P[0]));
   for (std::size_t I = 1; I <= N; ++I) {
-    level.SCUR = ToSingle(P[I] / std::fabs(P[I]));
+    level.SCUR = Store<Real>(P[I] / std::fabs(P[I]));
     if (level.SCUR != level.SPREV) {
       ++level.NV;
       level.SPREV = level.SCUR;
@@ -32,11 +34,16 @@ void AnalyseLevel(const driver::RunParameters &params, const driver::DerivedCons
   for (std::size_t I = 0; I <= N; ++I) {
     level.X = potential::Radius(static_cast<std::int32_t>(I), derived.H, params.R1);
     const double normalised = Stored(P[I] * level.FNORM);
-    level.PN = ToSingle(normalised);
-    level.BSUM = ToSingle(Wide(level.BSUM) + Power(normalised, 2) / Power(Wide(level.X), 2));
+    level.PN = Store<Real>(normalised);
+    level.BSUM = Store<Real>(Wide(level.BSUM) + Power(normalised, 2) / Power(Wide(level.X), 2));
     P[I] = Wide(level.PN);
   }
-  level.BSUM = ToSingle(Wide(level.BSUM) * Wide(derived.H));
+  level.BSUM = Store<Real>(Wide(level.BSUM) * Wide(derived.H));
 }
+
+template void AnalyseLevel(const driver::RunParameters &, const driver::DerivedConstants<float> &,
+                           float, potential::Grid &, LevelAnalysis<float> &);
+template void AnalyseLevel(const driver::RunParameters &, const driver::DerivedConstants<double> &,
+                           double, potential::Grid &, LevelAnalysis<double> &);
 
 } // namespace rovib::analysis

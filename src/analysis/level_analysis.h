@@ -9,19 +9,21 @@
 
 namespace rovib::analysis {
 
-/// What the analysis finds.
-struct LevelAnalysis {
+/// What the analysis finds, in the working precision `Real`.
+template <typename Real> struct LevelAnalysis {
   std::int32_t NV = 0; // sign changes of P over the grid: the vibrational quantum number
-  float SPREV = 0;     // sign at the last change
-  float SCUR = 0;      // sign at the current point
+  Real SPREV = 0;      // sign at the last change
+  Real SCUR = 0;       // sign at the current point
   double FNORM = 0;    // 1 / sqrt(SUM H)
-  float PN = 0;        // normalised value at the current point
-  float BSUM = 0;      // H times the sum of PN^2 / X^2
-  float X = 0;         // radius of the current point
+  Real PN = 0;         // normalised value at the current point
+  Real BSUM = 0;       // H times the sum of PN^2 / X^2
+  Real X = 0;          // radius of the current point
 };
 
 /// Counts the nodes of P, normalises P with `SUM` of the last sweep and sums <1/r^2>.
-void AnalyseLevel(const driver::RunParameters &params, const driver::DerivedConstants &derived,
-                  float SUM, potential::Grid &grid, LevelAnalysis &level);
+template <typename Real>
+void AnalyseLevel(const driver::RunParameters &params,
+                  const driver::DerivedConstants<Real> &derived, Real SUM, potential::Grid &grid,
+                  LevelAnalysis<Real> &level);
 
 } // namespace rovib::analysis

@@ -9,15 +9,16 @@ namespace rovib::analysis {
 using textio::Channel;
 using textio::Stored;
 using textio::Wide;
+using textio::WorkingConstant;
 
 namespace {
 
-// The tail warnings' threshold is the single-precision 1.0E-5 and the tested values are
-// singles, so the comparison is exact in single precision.
-constexpr float kTailThreshold = 1.0E-5f;
+// The tail warnings' threshold is 1.0E-5 in the working precision, the precision of the
+// normalised values it is compared with, so the comparison is exact in that precision.
+template <typename Real> constexpr Real kTailThreshold = WorkingConstant<Real>(1.0E-5f, 1.0E-5);
 
-bool TailTooLarge(double P) {
-  return std::fabs(P) > Wide(kTailThreshold);
+template <typename Real> bool TailTooLarge(double P) {
+  return std::fabs(P) > Wide(kTailThreshold<Real>);
 }
 
 // SN over the number of lobes, in double: fewer than 10 intervals per lobe.
@@ -35,8 +36,10 @@ void TextAndValue(textio::RecordWriter &writer, Channel channel, std::string_vie
 
 } // namespace
 
-void WriteSummary(const driver::RunParameters &params, const driver::DerivedConstants &derived,
-                  const LevelAnalysis &level, textio::RecordWriter &writer) {
+template <typename Real>
+void WriteSummary(const driver::RunParameters &params,
+                  const driver::DerivedConstants<Real> &derived, const LevelAnalysis<Real> &level,
+                  textio::RecordWriter &writer) {
   writer.BeginRecord(Channel::StandardOutput);
   writer.PutText("V=");
   writer.PutInteger(level.NV);
@@ -50,8 +53,10 @@ void WriteSummary(const driver::RunParameters &params, const driver::DerivedCons
   TextAndValue(writer, Channel::StandardOutput, "Bv=", Bv);
 }
 
-void WriteWavefunction(const driver::RunParameters &params, const driver::DerivedConstants &derived,
-                       const LevelAnalysis &level, const potential::Grid &grid,
+template <typename Real>
+void WriteWavefunction(const driver::RunParameters &params,
+                       const driver::DerivedConstants<Real> &derived,
+                       const LevelAnalysis<Real> &level, const potential::Grid &grid,
                        textio::RecordWriter &writer) {
   writer.OpenFile("Wavefunction.OUT");
   const auto N = static_cast<std::size_t>(grid.N);
@@ -64,10 +69,10 @@ void WriteWavefunction(const driver::RunParameters &params, const driver::Derive
     writer.PutDouble(grid.P[I]);
     writer.EndRecord();
   }
-  if (TailTooLarge(grid.P[0]))
+  if (TailTooLarge<Real>(grid.P[0]))
     TextAndValue(writer, Channel::File, "WARNING.|P(0)|>E-5. DECREASE R1 AND COMPARE. PRESENT P(0)",
                  grid.P[0]);
-  if (TailTooLarge(grid.P[N]))
+  if (TailTooLarge<Real>(grid.P[N]))
     TextAndValue(writer, Channel::File, "WARNING.|P(N)|>E-5. INCREASE R2 AND COMPARE. PRESENT P(N)",
                  grid.P[N]);
   if (TooFewPointsPerNode(params.SN, level.NV)) {
@@ -77,5 +82,18 @@ void WriteWavefunction(const driver::RunParameters &params, const driver::Derive
   }
   writer.CloseFile();
 }
+
+template void WriteSummary(const driver::RunParameters &, const driver::DerivedConstants<float> &,
+                           const LevelAnalysis<float> &, textio::RecordWriter &);
+template void WriteSummary(const driver::RunParameters &, const driver::DerivedConstants<double> &,
+                           const LevelAnalysis<double> &, textio::RecordWriter &);
+template void WriteWavefunction(const driver::RunParameters &,
+                                const driver::DerivedConstants<float> &,
+                                const LevelAnalysis<float> &, const potential::Grid &,
+                                textio::RecordWriter &);
+template void WriteWavefunction(const driver::RunParameters &,
+                                const driver::DerivedConstants<double> &,
+                                const LevelAnalysis<double> &, const potential::Grid &,
+                                textio::RecordWriter &);
 
 } // namespace rovib::analysis

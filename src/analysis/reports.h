@@ -10,12 +10,16 @@
 namespace rovib::analysis {
 
 /// Writes V, J, E, the rule and Bv to standard output.
-void WriteSummary(const driver::RunParameters &params, const driver::DerivedConstants &derived,
-                  const LevelAnalysis &level, textio::RecordWriter &writer);
+template <typename Real>
+void WriteSummary(const driver::RunParameters &params,
+                  const driver::DerivedConstants<Real> &derived, const LevelAnalysis<Real> &level,
+                  textio::RecordWriter &writer);
 
 /// Writes Wavefunction.OUT: a record per point, then the warnings whose conditions hold.
-void WriteWavefunction(const driver::RunParameters &params, const driver::DerivedConstants &derived,
-                       const LevelAnalysis &level, const potential::Grid &grid,
+template <typename Real>
+void WriteWavefunction(const driver::RunParameters &params,
+                       const driver::DerivedConstants<Real> &derived,
+                       const LevelAnalysis<Real> &level, const potential::Grid &grid,
                        textio::RecordWriter &writer);
 
 } // namespace rovib::analysis

@@ -5,9 +5,10 @@
 namespace rovib::driver {
 
 using textio::Power;
+using textio::Store;
 using textio::Stored;
-using textio::ToSingle;
 using textio::Wide;
+using textio::WorkingConstant;
 
 void ReadParameters(textio::ValueReader &reader, RunParameters &params) {
   reader.ReadItems({&params.R1, &params.R2, &params.SN});
@@ -20,18 +21,19 @@ void ReadParameters(textio::ValueReader &reader, RunParameters &params) {
     reader.ReadItems({&params.C[static_cast<std::size_t>(k)]});
 }
 
-void DeriveConstants(RunParameters &params, DerivedConstants &derived) {
-  // The factor of FK enters with its single-precision value.
-  derived.FK = Stored(params.RM * Wide(0.05932032f));
+template <typename Real>
+void DeriveConstants(RunParameters &params, DerivedConstants<Real> &derived) {
+  // The factor of FK enters with its value in the working precision.
+  derived.FK = Stored(params.RM * Wide(WorkingConstant<Real>(0.05932032f, 0.05932032)));
   // The step and its square are formed from the unrounded quotient.
   const double q = Stored((params.R2 - params.R1) / params.SN);
-  derived.H = ToSingle(q);
+  derived.H = Store<Real>(q);
   const double p = Stored(Power(q, 2) * derived.FK);
-  derived.H2K = ToSingle(p);
-  derived.H2K12 = ToSingle(p / 12);
+  derived.H2K = Store<Real>(p);
+  derived.H2K12 = Store<Real>(p / 12);
   derived.AL = 0;
-  derived.HARTREE = 219474.64f;
-  derived.BOHR = 0.5291771f;
+  derived.HARTREE = WorkingConstant<Real>(219474.64f, 219474.64);
+  derived.BOHR = WorkingConstant<Real>(0.5291771f, 0.5291771);
 
   const double hartree = Wide(derived.HARTREE);
   const double bohr = Wide(derived.BOHR);
@@ -44,5 +46,8 @@ void DeriveConstants(RunParameters &params, DerivedConstants &derived) {
     Ck = Stored(factor * Ck);
   }
 }
+
+template void DeriveConstants(RunParameters &, DerivedConstants<float> &);
+template void DeriveConstants(RunParameters &, DerivedConstants<double> &);
 
 } // namespace rovib::driver

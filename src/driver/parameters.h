@@ -23,21 +23,23 @@ struct RunParameters {
   std::array<double, 16> C{};
 };
 
-/// The constants computed once from the parameters.
-struct DerivedConstants {
-  double FK = 0;     // 2 mu / hbar^2: cm-1 to Angstrom^-2
-  float H = 0;       // grid step, Angstrom
-  float H2K = 0;     // H^2 FK
-  float H2K12 = 0;   // H^2 FK / 12
-  float AL = 0;      // projection quantum number Lambda, always 0
-  float HARTREE = 0; // cm-1 per hartree
-  float BOHR = 0;    // Angstrom per bohr
+/// The constants computed once from the parameters; `Real` is the working precision, float
+/// in the default mode.
+template <typename Real> struct DerivedConstants {
+  double FK = 0;    // 2 mu / hbar^2: cm-1 to Angstrom^-2
+  Real H = 0;       // grid step, Angstrom
+  Real H2K = 0;     // H^2 FK
+  Real H2K12 = 0;   // H^2 FK / 12
+  Real AL = 0;      // projection quantum number Lambda, always 0
+  Real HARTREE = 0; // cm-1 per hartree
+  Real BOHR = 0;    // Angstrom per bohr
 };
 
 /// The 20 read requests that fill `params` from standard input.
 void ReadParameters(textio::ValueReader &reader, RunParameters &params);
 
 /// Fills `derived` and converts Re, EV and C2..C15 of `params` in place.
-void DeriveConstants(RunParameters &params, DerivedConstants &derived);
+template <typename Real>
+void DeriveConstants(RunParameters &params, DerivedConstants<Real> &derived);
 
 } // namespace rovib::driver

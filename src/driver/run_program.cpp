@@ -18,13 +18,15 @@
 #include <fcntl.h>
 #include <memory>
 #include <new>
+#include <string>
 #include <unistd.h>
 
 namespace rovib::driver {
 
 namespace {
 
-[[noreturn]] void RunPhases(RunState &state, textio::ValueReader &reader,
+template <typename Real>
+[[noreturn]] void RunPhases(RunState<Real> &state, textio::ValueReader &reader,
                             textio::RecordWriter &writer, RunEnding &ending, TrapRoute traps) {
   // 1. The floating-point environment.
   textio::EnterFloatingPointEnvironment(ending, traps == TrapRoute::HardwareWhereAvailable);
@@ -64,18 +66,50 @@ void HoldClosedStandardDescriptors() {
   }
 }
 
+// Writes all of `text` to `fd`; false when a write fails.
+bool WriteAll(int fd, const std::string &text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t written = write(fd, text.data() + done, text.size() - done);
+    if (written < 0 && errno == EINTR)
+      continue;
+    if (written <= 0)
+      return false;
+    done += static_cast<std::size_t>(written);
+  }
+  return true;
+}
+
+// The usage text or the version on standard output: status 0, or 1 when it cannot be written.
+int PrintOnStandardOutput(const std::string &text) {
+  if (WriteAll(1, text))
+    return 0;
+  WriteAll(2, "rovib: cannot write on standard output\n");
+  return 1;
+}
+
+// The phases over a run state of working precision `Real`.
+template <typename Real>
+[[noreturn]] void RunInPrecision(textio::ValueReader &reader, textio::RecordWriter &writer,
+                                 RunEnding &ending, TrapRoute traps) {
+  auto state = std::make_unique<RunState<Real>>();
+  RunPhases(*state, reader, writer, ending, traps);
+}
+
 } // namespace
 
-int RunProgram(const RunStreams &streams, TrapRoute traps) {
+int RunProgram(const RunStreams &streams, TrapRoute traps, Precision precision) {
   RunEnding ending(streams.error);
   int status = 1;
   try {
     textio::RecordWriter writer(ending, streams.output);
     ending.Attach(writer);
     textio::ValueReader reader(ending, streams.input);
-    auto state = std::make_unique<RunState>();
     try {
-      RunPhases(*state, reader, writer, ending, traps);
+      if (precision == Precision::Double)
+        RunInPrecision<double>(reader, writer, ending, traps);
+      else
+        RunInPrecision<float>(reader, writer, ending, traps);
     } catch (const std::bad_alloc &) {
       ending.RunTimeError({textio::kNoMemory, textio::ErrorContext::None, "", ""});
     }
@@ -86,13 +120,25 @@ int RunProgram(const RunStreams &streams, TrapRoute traps) {
   return status;
 }
 
-int RunMain(int, char **, TrapRoute traps) {
+int RunMain(int argc, const char *const *argv, TrapRoute traps) {
   HoldClosedStandardDescriptors();
   // A closed output pipe or a file-size limit is a failed write to report, not a death by
   // signal.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
-  return RunProgram(RunStreams{}, traps);
+  const CommandLine line = ParseCommandLine(argc, argv);
+  switch (line.action) {
+  case CommandLine::Action::Help:
+    return PrintOnStandardOutput(UsageText());
+  case CommandLine::Action::Version:
+    return PrintOnStandardOutput(VersionText());
+  case CommandLine::Action::BadArgument:
+    WriteAll(2, BadArgumentText(line.bad_argument));
+    return kBadArgumentStatus;
+  case CommandLine::Action::Run:
+    break;
+  }
+  return RunProgram(RunStreams{}, traps, line.precision);
 }
 
 } // namespace rovib::driver

@@ -2,6 +2,8 @@
 // the process's exit status.
 #pragma once
 
+#include "driver/command_line.h"
+
 namespace rovib::driver {
 
 /// How floating-point failures are caught: by the processor's traps where it has them, or by
@@ -15,11 +17,12 @@ struct RunStreams {
   int error = 2;
 };
 
-/// One run of the program over `streams`; returns the exit status. Every ending passes
-/// through the end of run, which closes the open file and ends a pending output line.
-int RunProgram(const RunStreams &streams, TrapRoute traps);
+/// One run of the program over `streams` in the working `precision`; returns the exit status.
+/// Every ending passes through the end of run, which closes the open file and ends a pending
+/// output line.
+int RunProgram(const RunStreams &streams, TrapRoute traps, Precision precision = Precision::Single);
 
 /// The process's entry with its command line; returns the exit status.
-int RunMain(int argc, char **argv, TrapRoute traps);
+int RunMain(int argc, const char *const *argv, TrapRoute traps);
 
 } // namespace rovib::driver

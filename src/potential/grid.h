@@ -18,9 +18,10 @@ struct Grid {
   std::vector<double> P; // wave function, indices 0..N
 };
 
-/// The radius of point I: I times the single step plus R1, formed in double, stored as single.
-inline float Radius(std::int32_t I, float H, double R1) {
-  return textio::ToSingle(static_cast<double>(I) * textio::Wide(H) + R1);
+/// The radius of point I: I times the step plus R1, formed in double, stored in the working
+/// precision of the step.
+template <typename Real> Real Radius(std::int32_t I, Real H, double R1) {
+  return textio::Store<Real>(static_cast<double>(I) * textio::Wide(H) + R1);
 }
 
 } // namespace rovib::potential

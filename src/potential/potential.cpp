@@ -7,18 +7,19 @@
 namespace rovib::potential {
 
 using textio::Power;
+using textio::Store;
 using textio::Stored;
-using textio::ToSingle;
 using textio::Wide;
 
-double PotentialAt(float X, const driver::RunParameters &params,
-                   const driver::DerivedConstants &derived) {
+template <typename Real>
+double PotentialAt(Real X, const driver::RunParameters &params,
+                   const driver::DerivedConstants<Real> &derived) {
   const double d = Wide(X) - params.Re;
-  // T[k] is the term of (X - Re)^k, each rounded to single.
-  float T[15];
-  T[1] = ToSingle(d * params.C[2]);
+  // T[k] is the term of (X - Re)^k, each stored in the working precision.
+  Real T[15];
+  T[1] = Store<Real>(d * params.C[2]);
   for (int k = 2; k <= 14; ++k)
-    T[k] = ToSingle(Power(d, k) * params.C[static_cast<std::size_t>(k + 1)]);
+    T[k] = Store<Real>(Power(d, k) * params.C[static_cast<std::size_t>(k + 1)]);
 
   // The order of this sum is part of the result.
   double S = Wide(T[4]);
@@ -52,7 +53,8 @@ void SizeGrid(const driver::RunParameters &params, Grid &grid, textio::RunEnd &r
 
 namespace {
 
-void PointRecord(textio::RecordWriter &writer, float X, std::string_view label, double U) {
+template <typename Real>
+void PointRecord(textio::RecordWriter &writer, Real X, std::string_view label, double U) {
   writer.BeginRecord(textio::Channel::File);
   writer.PutText("X=");
   writer.PutSingle(X);
@@ -64,8 +66,10 @@ void PointRecord(textio::RecordWriter &writer, float X, std::string_view label, 
 
 } // namespace
 
-void BuildPotential(const driver::RunParameters &params, const driver::DerivedConstants &derived,
-                    Grid &grid, textio::RecordWriter &writer) {
+template <typename Real>
+void BuildPotential(const driver::RunParameters &params,
+                    const driver::DerivedConstants<Real> &derived, Grid &grid,
+                    textio::RecordWriter &writer) {
   writer.OpenFile("POTENTIAL.OUT");
   // The counter loop over 1..SN makes (SN - 1 + 1) truncated passes, none when that is below 1.
   const double passes = params.SN - 1 + 1;
@@ -73,14 +77,24 @@ void BuildPotential(const driver::RunParameters &params, const driver::DerivedCo
   if (last > grid.N) // never for a grid that SizeGrid accepted; keeps U's bounds all the same
     last = grid.N;
   for (std::int32_t I = 1; I <= last; ++I) {
-    const float X = Radius(I, derived.H, params.R1);
+    const Real X = Radius(I, derived.H, params.R1);
     grid.U[static_cast<std::size_t>(I)] = PotentialAt(X, params, derived);
     PointRecord(writer, X, "U=", grid.U[static_cast<std::size_t>(I)]);
   }
-  const float X0 = ToSingle(params.R1);
+  const Real X0 = Store<Real>(params.R1);
   grid.U[0] = PotentialAt(X0, params, derived);
   PointRecord(writer, X0, "U(0)=", grid.U[0]);
   writer.CloseFile();
 }
+
+template double PotentialAt(float, const driver::RunParameters &,
+                            const driver::DerivedConstants<float> &);
+template double PotentialAt(double, const driver::RunParameters &,
+                            const driver::DerivedConstants<double> &);
+template void BuildPotential(const driver::RunParameters &, const driver::DerivedConstants<float> &,
+                             Grid &, textio::RecordWriter &);
+template void BuildPotential(const driver::RunParameters &,
+                             const driver::DerivedConstants<double> &, Grid &,
+                             textio::RecordWriter &);
 
 } // namespace rovib::potential

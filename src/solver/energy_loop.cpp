@@ -11,8 +11,8 @@
 namespace rovib::solver {
 
 using textio::Power;
+using textio::Store;
 using textio::Stored;
-using textio::ToSingle;
 using textio::Wide;
 
 namespace {
@@ -26,8 +26,9 @@ bool SeenBefore(const std::vector<double> &estimates, double ENER) {
   return false;
 }
 
-[[noreturn]] void NotConverged(const driver::RunParameters &params, const LoopState &loop,
-                               float smallest, bool cycled, textio::RunEnd &run_end) {
+template <typename Real>
+[[noreturn]] void NotConverged(const driver::RunParameters &params, const LoopState<Real> &loop,
+                               Real smallest, bool cycled, textio::RunEnd &run_end) {
   char smallest_text[textio::kNumberTextCapacity];
   const std::size_t smallest_length = textio::FormatSingle(smallest, smallest_text);
   char threshold_text[textio::kNumberTextCapacity];
@@ -49,25 +50,26 @@ void CheckGridForSweeps(const potential::Grid &grid, textio::RunEnd &run_end) {
     run_end.RunTimeError({textio::kGridTooSmall, textio::ErrorContext::None, "", ""});
 }
 
-void RunEnergyLoop(driver::RunParameters &params, const driver::DerivedConstants &derived,
-                   potential::Grid &grid, SweepState &sweep, LoopState &loop,
+template <typename Real>
+void RunEnergyLoop(driver::RunParameters &params, const driver::DerivedConstants<Real> &derived,
+                   potential::Grid &grid, SweepState<Real> &sweep, LoopState<Real> &loop,
                    textio::RecordWriter &writer, textio::RunEnd &run_end) {
   writer.OpenFile("STEPS.OUT");
   std::vector<double> estimates{params.ENER};
-  float smallest = 0;
+  Real smallest = 0;
   const auto N = static_cast<std::size_t>(grid.N);
   for (;;) {
     Sweep(params.ENER, derived, grid, sweep, writer, run_end);
 
     loop.SUM = 0;
     for (std::size_t I = 0; I <= N; ++I)
-      loop.SUM = ToSingle(Wide(loop.SUM) + grid.P[I] * grid.P[I]);
+      loop.SUM = Store<Real>(Wide(loop.SUM) + grid.P[I] * grid.P[I]);
 
     const double H2 = Power(Wide(derived.H), 2);
-    loop.dE = ToSingle((2 * Wide(sweep.YNEW) - Wide(sweep.YLAST) - Wide(sweep.YIN)) / H2 +
-                       derived.FK * Wide(sweep.UE));
+    loop.dE = Store<Real>((2 * Wide(sweep.YNEW) - Wide(sweep.YLAST) - Wide(sweep.YIN)) / H2 +
+                          derived.FK * Wide(sweep.UE));
     const double correction = Stored(Wide(loop.dE) / (derived.FK * Wide(loop.SUM)));
-    loop.dE = ToSingle(correction);
+    loop.dE = Store<Real>(correction);
     params.ENER = Stored(params.ENER + correction);
     ++loop.passes;
 
@@ -76,7 +78,7 @@ void RunEnergyLoop(driver::RunParameters &params, const driver::DerivedConstants
     writer.PutSingle(loop.dE);
     writer.EndRecord();
 
-    const float size = std::fabs(loop.dE);
+    const Real size = std::fabs(loop.dE);
     if (!(Wide(size) > params.TRE))
       break;
     if (loop.passes == 1 || size < smallest)
@@ -88,5 +90,12 @@ void RunEnergyLoop(driver::RunParameters &params, const driver::DerivedConstants
   }
   writer.CloseFile();
 }
+
+template void RunEnergyLoop(driver::RunParameters &, const driver::DerivedConstants<float> &,
+                            potential::Grid &, SweepState<float> &, LoopState<float> &,
+                            textio::RecordWriter &, textio::RunEnd &);
+template void RunEnergyLoop(driver::RunParameters &, const driver::DerivedConstants<double> &,
+                            potential::Grid &, SweepState<double> &, LoopState<double> &,
+                            textio::RecordWriter &, textio::RunEnd &);
 
 } // namespace rovib::solver

@@ -13,10 +13,10 @@ namespace rovib::solver {
 /// The most passes the energy loop makes before it gives up.
 constexpr int kMaxEnergyPasses = 1000;
 
-/// What the loop leaves for the level analysis besides ENER and P.
-struct LoopState {
-  float SUM = 0; // sum of P(I)^2 of the last sweep
-  float dE = 0;  // the last correction, cm-1
+/// What the loop leaves for the level analysis besides ENER and P, in the working precision.
+template <typename Real> struct LoopState {
+  Real SUM = 0; // sum of P(I)^2 of the last sweep
+  Real dE = 0;  // the last correction, cm-1
   int passes = 0;
 };
 
@@ -26,8 +26,9 @@ void CheckGridForSweeps(const potential::Grid &grid, textio::RunEnd &run_end);
 /// Iterates ENER (in `params`) to convergence, writing STEPS.OUT. A loop that can no longer
 /// converge (an energy estimate met again, or the pass limit reached) ends the run with its
 /// report, STEPS.OUT keeping every record written.
-void RunEnergyLoop(driver::RunParameters &params, const driver::DerivedConstants &derived,
-                   potential::Grid &grid, SweepState &sweep, LoopState &loop,
+template <typename Real>
+void RunEnergyLoop(driver::RunParameters &params, const driver::DerivedConstants<Real> &derived,
+                   potential::Grid &grid, SweepState<Real> &sweep, LoopState<Real> &loop,
                    textio::RecordWriter &writer, textio::RunEnd &run_end);
 
 } // namespace rovib::solver

@@ -7,15 +7,16 @@
 
 namespace rovib::solver {
 
+using textio::Store;
 using textio::Stored;
-using textio::ToSingle;
 using textio::Wide;
+using textio::WorkingConstant;
 
 namespace {
 
-// The start values of both branches enter with their single-precision values.
-constexpr float kFirstStart = 1.0E-14f;
-constexpr float kSecondStart = 2.0E-14f;
+// The start values of both branches enter with their values in the working precision.
+template <typename Real> constexpr Real kFirstStart = WorkingConstant<Real>(1.0E-14f, 1.0E-14);
+template <typename Real> constexpr Real kSecondStart = WorkingConstant<Real>(2.0E-14f, 2.0E-14);
 
 [[noreturn]] void StopAtEnd(std::string_view message, textio::RecordWriter &writer,
                             textio::RunEnd &run_end) {
@@ -26,45 +27,49 @@ constexpr float kSecondStart = 2.0E-14f;
 }
 
 // One Numerov step onto point I from its neighbour `previous` (I+1 inward, I-1 outward).
-void Step(std::size_t I, std::size_t previous, double ENER, const driver::DerivedConstants &derived,
-          potential::Grid &grid, SweepState &s) {
+template <typename Real>
+void Step(std::size_t I, std::size_t previous, double ENER,
+          const driver::DerivedConstants<Real> &derived, potential::Grid &grid,
+          SweepState<Real> &s) {
   s.YOLD = s.YLAST;
   s.YLAST = s.YNEW;
-  s.YNEW = ToSingle(Wide(derived.H2K) * Wide(s.UE) * grid.P[previous] +
-                    (2 * Wide(s.YLAST) - Wide(s.YOLD)));
+  s.YNEW = Store<Real>(Wide(derived.H2K) * Wide(s.UE) * grid.P[previous] +
+                       (2 * Wide(s.YLAST) - Wide(s.YOLD)));
   const double difference = Stored(grid.U[I] - ENER);
-  s.UE = ToSingle(difference);
+  s.UE = Store<Real>(difference);
   grid.P[I] = Stored(Wide(s.YNEW) / (1 - Wide(derived.H2K12) * difference));
 }
 
 // Starts a branch at its end point `end` and the point `next` beside it: the two start values,
 // the end test (the energy may not lie above the potential at `end`) and the first two Y.
+template <typename Real>
 void StartBranch(std::size_t end, std::size_t next, std::string_view message, double ENER,
-                 const driver::DerivedConstants &derived, potential::Grid &grid, SweepState &s,
-                 textio::RecordWriter &writer, textio::RunEnd &run_end) {
+                 const driver::DerivedConstants<Real> &derived, potential::Grid &grid,
+                 SweepState<Real> &s, textio::RecordWriter &writer, textio::RunEnd &run_end) {
   const double H2K12 = Wide(derived.H2K12);
-  grid.P[end] = Wide(kFirstStart);
-  grid.P[next] = Wide(kSecondStart);
+  grid.P[end] = Wide(kFirstStart<Real>);
+  grid.P[next] = Wide(kSecondStart<Real>);
   double difference = Stored(grid.U[end] - ENER);
-  s.UE = ToSingle(difference);
+  s.UE = Store<Real>(difference);
   if (difference < 0)
     StopAtEnd(message, writer, run_end);
-  s.YLAST = ToSingle((1 - H2K12 * Wide(s.UE)) * grid.P[end]);
+  s.YLAST = Store<Real>((1 - H2K12 * Wide(s.UE)) * grid.P[end]);
   difference = Stored(grid.U[next] - ENER);
-  s.UE = ToSingle(difference);
-  s.YNEW = ToSingle((1 - H2K12 * difference) * grid.P[next]);
+  s.UE = Store<Real>(difference);
+  s.YNEW = Store<Real>((1 - H2K12 * difference) * grid.P[next]);
 }
 
 // Multiplies P(first..last) by SCALE, so that the branch is 1 at the matching point.
-void ScaleBranch(std::size_t first, std::size_t last, potential::Grid &grid, const SweepState &s) {
+void ScaleBranch(std::size_t first, std::size_t last, potential::Grid &grid, double SCALE) {
   for (std::size_t I = first; I <= last; ++I)
-    grid.P[I] = Stored(grid.P[I] * s.SCALE);
+    grid.P[I] = Stored(grid.P[I] * SCALE);
 }
 
 } // namespace
 
-void Sweep(double ENER, const driver::DerivedConstants &derived, potential::Grid &grid,
-           SweepState &s, textio::RecordWriter &writer, textio::RunEnd &run_end) {
+template <typename Real>
+void Sweep(double ENER, const driver::DerivedConstants<Real> &derived, potential::Grid &grid,
+           SweepState<Real> &s, textio::RecordWriter &writer, textio::RunEnd &run_end) {
   const auto N = static_cast<std::size_t>(grid.N);
   const std::vector<double> &P = grid.P;
 
@@ -82,17 +87,22 @@ void Sweep(double ENER, const driver::DerivedConstants &derived, potential::Grid
   }
   const auto M = static_cast<std::size_t>(s.M);
   s.SCALE = Stored(1 / P[M]);
-  s.YIN = ToSingle(Wide(s.YLAST) * s.SCALE);
-  ScaleBranch(M, N, grid, s);
+  s.YIN = Store<Real>(Wide(s.YLAST) * s.SCALE);
+  ScaleBranch(M, N, grid, s.SCALE);
 
   // Outward branch, from the left end up to M.
   StartBranch(0, 1, "E>V AT LEFT END.DECREASE R1!", ENER, derived, grid, s, writer, run_end);
   for (std::size_t I = 2; I <= M; ++I)
     Step(I, I - 1, ENER, derived, grid, s);
   s.SCALE = Stored(1 / P[M]);
-  s.YLAST = ToSingle(Wide(s.YLAST) * s.SCALE);
-  s.YNEW = ToSingle(Wide(s.YNEW) * s.SCALE);
-  ScaleBranch(0, M, grid, s);
+  s.YLAST = Store<Real>(Wide(s.YLAST) * s.SCALE);
+  s.YNEW = Store<Real>(Wide(s.YNEW) * s.SCALE);
+  ScaleBranch(0, M, grid, s.SCALE);
 }
+
+template void Sweep(double, const driver::DerivedConstants<float> &, potential::Grid &,
+                    SweepState<float> &, textio::RecordWriter &, textio::RunEnd &);
+template void Sweep(double, const driver::DerivedConstants<double> &, potential::Grid &,
+                    SweepState<double> &, textio::RecordWriter &, textio::RunEnd &);
 
 } // namespace rovib::solver

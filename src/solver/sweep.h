@@ -12,20 +12,22 @@
 
 namespace rovib::solver {
 
-/// The sweep's working quantities; what the last sweep left is handed to the energy loop.
-struct SweepState {
-  float UE = 0;    // U - ENER at the newest point of the running branch
-  float YOLD = 0;  // Numerov Y two points back
-  float YLAST = 0; // Y one point back
-  float YNEW = 0;  // Y at the newest point
+/// The sweep's working quantities in the working precision `Real`; what the last sweep left is
+/// handed to the energy loop.
+template <typename Real> struct SweepState {
+  Real UE = 0;    // U - ENER at the newest point of the running branch
+  Real YOLD = 0;  // Numerov Y two points back
+  Real YLAST = 0; // Y one point back
+  Real YNEW = 0;  // Y at the newest point
   std::int32_t M = 0;
   double SCALE = 0;
-  float YIN = 0; // scaled Y(M+1) of the inward branch
+  Real YIN = 0; // scaled Y(M+1) of the inward branch
 };
 
 /// Runs one sweep at `ENER` over `grid.U`, rewriting `grid.P`. An energy above the potential
 /// at an end writes its message on standard output and stops the run.
-void Sweep(double ENER, const driver::DerivedConstants &derived, potential::Grid &grid,
-           SweepState &sweep, textio::RecordWriter &writer, textio::RunEnd &run_end);
+template <typename Real>
+void Sweep(double ENER, const driver::DerivedConstants<Real> &derived, potential::Grid &grid,
+           SweepState<Real> &sweep, textio::RecordWriter &writer, textio::RunEnd &run_end);
 
 } // namespace rovib::solver

@@ -54,6 +54,30 @@ inline double Stored(double value) {
 constexpr double Wide(float value) {
   return static_cast<double>(value);
 }
+/// A working quantity that is already a double enters its expressions as it is.
+constexpr double Wide(double value) {
+  return value;
+}
+
+/// Stores a double result into a working quantity of type `Real`: into a single with the
+/// single's rounding (and its overflow), into a double as it is.
+template <typename Real> Real Store(double value);
+template <> inline float Store<float>(double value) {
+  return ToSingle(value);
+}
+template <> inline double Store<double>(double value) {
+  return Stored(value);
+}
+
+/// A constant of the program's working precision: the single value of its decimal text where
+/// the working quantities are single, the double value of the same text where they are double.
+template <typename Real> constexpr Real WorkingConstant(float single, double written);
+template <> constexpr float WorkingConstant<float>(float single, double) {
+  return single;
+}
+template <> constexpr double WorkingConstant<double>(float, double written) {
+  return written;
+}
 
 /// Reports a trapped exception and ends the run.
 [[noreturn]] void FloatingPointError(TrapKind kind);

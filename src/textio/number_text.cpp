@@ -176,6 +176,18 @@ std::size_t FormatFinite(std::uint64_t bits, const RealLayout &layout, char *out
   return static_cast<std::size_t>(cursor - out);
 }
 
+// The text of a double given by its bits, in `layout`.
+std::size_t FormatDoubleBits(std::uint64_t bits, const RealLayout &layout, char *out) {
+  if ((bits & kDoubleExponentMask) == kDoubleExponentMask) {
+    const std::uint64_t fraction = bits & kDoubleFractionMask;
+    return FormatSpecial(SpecialName((bits & kDoubleSignBit) != 0, fraction == 0,
+                                     (fraction & kDoubleQuietBit) != 0,
+                                     (fraction & ~kDoubleQuietBit) != 0),
+                         layout.special_width, out);
+  }
+  return FormatFinite(bits, layout, out);
+}
+
 } // namespace
 
 std::size_t FormatInteger(std::int32_t value, char *out) {
@@ -197,16 +209,12 @@ std::size_t FormatSingle(float value, char *out) {
   return FormatFinite(BitsOf(static_cast<double>(value)), kSingleLayout, out);
 }
 
+std::size_t FormatSingle(double value, char *out) {
+  return FormatDoubleBits(BitsOf(value), kSingleLayout, out);
+}
+
 std::size_t FormatDouble(double value, char *out) {
-  const std::uint64_t bits = BitsOf(value);
-  if ((bits & kDoubleExponentMask) == kDoubleExponentMask) {
-    const std::uint64_t fraction = bits & kDoubleFractionMask;
-    return FormatSpecial(SpecialName((bits & kDoubleSignBit) != 0, fraction == 0,
-                                     (fraction & kDoubleQuietBit) != 0,
-                                     (fraction & ~kDoubleQuietBit) != 0),
-                         kDoubleLayout.special_width, out);
-  }
-  return FormatFinite(bits, kDoubleLayout, out);
+  return FormatDoubleBits(BitsOf(value), kDoubleLayout, out);
 }
 
 } // namespace rovib::textio

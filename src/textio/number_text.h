@@ -14,6 +14,9 @@ constexpr std::size_t kNumberTextCapacity = 32;
 std::size_t FormatInteger(std::int32_t value, char *out);
 /// Writes the 7-digit text of a single value into `out` and returns its length (at most 15).
 std::size_t FormatSingle(float value, char *out);
+/// Writes the 7-digit text of a double value, laid out as a single value's (the text of a
+/// working quantity held in double), into `out` and returns its length (at most 15).
+std::size_t FormatSingle(double value, char *out);
 /// Writes the 16-digit text of a double value into `out` and returns its length (at most 24).
 std::size_t FormatDouble(double value, char *out);
 

@@ -241,6 +241,11 @@ void RecordWriter::PutSingle(float value) {
   PlaceNumber(text, FormatSingle(value, text), kSingleField);
 }
 
+void RecordWriter::PutSingle(double value) {
+  char text[kNumberTextCapacity];
+  PlaceNumber(text, FormatSingle(value, text), kSingleField);
+}
+
 void RecordWriter::PutDouble(double value) {
   char text[kNumberTextCapacity];
   PlaceNumber(text, FormatDouble(value, text), kDoubleField);

@@ -20,7 +20,7 @@ struct Setting {
     grid.P = std::move(P);
   }
   driver::RunParameters params;
-  driver::DerivedConstants derived;
+  driver::DerivedConstants<float> derived;
   potential::Grid grid;
 };
 
@@ -42,7 +42,7 @@ TEST(LevelAnalysis, CountsEverySignChange) {
     float SUM = 0;
     for (double p : c.P)
       SUM = static_cast<float>(static_cast<double>(SUM) + p * p);
-    LevelAnalysis level;
+    LevelAnalysis<float> level;
     AnalyseLevel(setting.params, setting.derived, SUM, setting.grid, level);
     EXPECT_EQ(c.NV, level.NV);
     // H times the sum of squares is now 1, each value a single.
@@ -59,7 +59,7 @@ TEST(LevelAnalysis, ExactlyZeroIsAnInvalidSign) {
   testing::RecordingRunEnd run_end;
   textio::EnterFloatingPointEnvironment(run_end, false);
   Setting setting({1.0, 0.0, 1.0});
-  LevelAnalysis level;
+  LevelAnalysis<float> level;
   EXPECT_THROW(AnalyseLevel(setting.params, setting.derived, 2.0f, setting.grid, level),
                testing::RecordingRunEnd::Ended);
   textio::LeaveFloatingPointEnvironment();

@@ -9,7 +9,7 @@
 namespace rovib::potential {
 namespace {
 
-using driver::DerivedConstants;
+using DerivedConstants = driver::DerivedConstants<float>;
 using driver::RunParameters;
 
 RunParameters Params() {

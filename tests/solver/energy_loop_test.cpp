@@ -21,7 +21,7 @@ TEST(EnergyLoop, EndsAtOnceWhenAnEstimateRepeats) {
   driver::RunParameters params;
   params.ENER = 1e30;
   params.TRE = -1;
-  driver::DerivedConstants derived;
+  driver::DerivedConstants<float> derived;
   derived.FK = 1;
   derived.H = 0.1f;
   derived.H2K = 0.01f;
@@ -32,8 +32,8 @@ TEST(EnergyLoop, EndsAtOnceWhenAnEstimateRepeats) {
   grid.P.assign(11, 0.0);
 
   testing::RecordingRunEnd run_end;
-  SweepState sweep;
-  LoopState loop;
+  SweepState<float> sweep;
+  LoopState<float> loop;
   {
     textio::RecordWriter writer(run_end);
     EXPECT_THROW(RunEnergyLoop(params, derived, grid, sweep, loop, writer, run_end),
