@@ -1,11 +1,13 @@
 // End-to-end: each folder under tests/e2e/cases is a whole run. The program runs in a fresh
 // folder holding the case's pre/ files, on the case's stdin, and must leave exactly the bytes of
 // expected/ (status, stdout, stderr and the four output files; a file missing from expected/
-// must not exist). Both ways of catching floating-point failures must give the same bytes.
+// must not exist). A case's optional file `arguments` holds the command line, an argument a
+// line. Both ways of catching floating-point failures must give the same bytes.
 #include "support/test_support.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,8 +47,14 @@ TEST_P(CaseTest, LeavesExactlyTheExpectedBytes) {
     for (const std::string &name : ListDir(dir + "/pre"))
       WriteFile(work / name, ReadFile(dir + "/pre/" + name));
 
+  RunOptions options;
+  if (Exists(dir + "/arguments")) {
+    std::istringstream lines(ReadFile(dir + "/arguments"));
+    for (std::string argument; std::getline(lines, argument);)
+      options.arguments.push_back(argument);
+  }
   const std::string binary = GetParam().flag_check ? FlagCheckBinary() : RovibBinary();
-  const ProcessResult result = RunBinary(binary, work.path(), ReadFile(dir + "/stdin"));
+  const ProcessResult result = RunBinary(binary, work.path(), ReadFile(dir + "/stdin"), options);
 
   const std::string expected = dir + "/expected/";
   EXPECT_EQ(std::stoi(ReadFile(expected + "status")), result.status);
