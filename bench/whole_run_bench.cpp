@@ -1,5 +1,6 @@
-// The whole program, as a user runs it: HCl v = 0 on grids up to 10000 intervals, each run a
-// fresh process in a fresh folder, timed from its start to its exit.
+// The whole program, as a user runs it: HCl v = 0 on grids up to 10000 intervals, in the
+// default mode and in --double, each run a fresh process in a fresh folder, timed from its start
+// to its exit.
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <fcntl.h>
@@ -29,7 +30,10 @@ void WholeRun(benchmark::State &state) {
   const std::string input_path = (dir / "stdin").string();
   std::ofstream(input_path) << Input(static_cast<int>(state.range(0)));
 
-  char *const argv[] = {const_cast<char *>(ROVIB_BINARY), nullptr};
+  const bool double_mode = state.range(1) != 0;
+  char double_flag[] = "--double";
+  char *const argv[] = {const_cast<char *>(ROVIB_BINARY), double_mode ? double_flag : nullptr,
+                        nullptr};
   for (auto _ : state) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -48,6 +52,10 @@ void WholeRun(benchmark::State &state) {
   std::filesystem::remove_all(dir);
 }
 
-BENCHMARK(WholeRun)->Arg(500)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WholeRun)
+    ->ArgNames({"intervals", "double"})
+    ->ArgsProduct({{500, 2000, 10000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
