@@ -58,17 +58,22 @@ std::string RunEnding::ReportBytes(const textio::Report &report) {
   return bytes;
 }
 
-void RunEnding::OnRunTimeError(const textio::Report &report) {
-  const std::string bytes = ReportBytes(report);
+bool WriteAll(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = write(stderr_fd_, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
-      break; // nowhere left to report to
+      return false;
     done += static_cast<std::size_t>(n);
   }
+  return true;
+}
+
+void RunEnding::OnRunTimeError(const textio::Report &report) {
+  // A report that cannot be written has nowhere left to go; the run ends all the same.
+  WriteAll(stderr_fd_, ReportBytes(report));
   // A failure met while the end of run closes its file ends the ending under way.
   if (ending_)
     Leave(ending_status_);

@@ -5,8 +5,12 @@
 #include "textio/run_end.h"
 
 #include <string>
+#include <string_view>
 
 namespace rovib::driver {
+
+/// Writes all of `bytes` to `fd`, again after an interruption; false when a write fails.
+bool WriteAll(int fd, std::string_view bytes);
 
 /// Thrown by the end of run to leave the phases; caught once, where the run began.
 struct RunEnded {

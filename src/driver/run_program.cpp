@@ -66,20 +66,6 @@ void HoldClosedStandardDescriptors() {
   }
 }
 
-// Writes all of `text` to `fd`; false when a write fails.
-bool WriteAll(int fd, const std::string &text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t written = write(fd, text.data() + done, text.size() - done);
-    if (written < 0 && errno == EINTR)
-      continue;
-    if (written <= 0)
-      return false;
-    done += static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 // The usage text or the version on standard output: status 0, or 1 when it cannot be written.
 int PrintOnStandardOutput(const std::string &text) {
   if (WriteAll(1, text))
