@@ -1,9 +1,9 @@
 // Fuzz target of whole runs: arbitrary bytes as standard input to one run of the program, in a
 // fresh, empty folder each time, with floating-point failures found by the exception flags (the
-// route that ends an in-process run by throwing). A run must end with status 0 and nothing on
-// standard error, or with status 1 and one run-time error report; the files it leaves must be a
-// leading part of START.OUT, POTENTIAL.OUT, STEPS.OUT, Wavefunction.OUT, each empty or made of
-// whole lines. Anything else aborts.
+// route that ends an in-process run by throwing), in both working precisions. A run must end with
+// status 0 and nothing on standard error, or with status 1 and one run-time error report; the files
+// it leaves must be a leading part of START.OUT, POTENTIAL.OUT, STEPS.OUT, Wavefunction.OUT, each
+// empty or made of whole lines. Anything else aborts.
 #include "driver/parameters.h"
 #include "driver/run_program.h"
 #include "fuzz_support.h"
@@ -163,15 +163,15 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
-  if (!WorthRunning(data, size))
-    return 0;
+namespace {
+
+void RunOnce(const std::uint8_t *data, std::size_t size, rovib::driver::Precision precision) {
   rovib::fuzz::MemoryFile input(data, size);
   rovib::fuzz::MemoryFile output;
   rovib::fuzz::MemoryFile error;
   ScratchFolder folder;
   const int status = rovib::driver::RunProgram({input.fd(), output.fd(), error.fd()},
-                                               rovib::driver::TrapRoute::FlagCheck);
+                                               rovib::driver::TrapRoute::FlagCheck, precision);
   const std::string out = output.Contents();
   const std::string err = error.Contents();
   const std::size_t files = CheckFiles(folder);
@@ -185,5 +185,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (err.find(": READ(CON)") != std::string::npos)
       Require(files == 0 && out.empty(), "a failed read was followed by output");
   }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
+  if (!WorthRunning(data, size))
+    return 0;
+  // Each input runs with single and with double working quantities.
+  RunOnce(data, size, rovib::driver::Precision::Single);
+  RunOnce(data, size, rovib::driver::Precision::Double);
   return 0;
 }
