@@ -26,6 +26,12 @@ std::string Double(double value) {
   return std::string(text, FormatDouble(value, text));
 }
 
+// A double value in a single value's layout, as the double mode writes its working quantities.
+std::string SingleOfDouble(double value) {
+  char text[kNumberTextCapacity];
+  return std::string(text, FormatSingle(value, text));
+}
+
 std::string Integer(std::int32_t value) {
   char text[kNumberTextCapacity];
   return std::string(text, FormatInteger(value, text));
@@ -283,6 +289,7 @@ TEST(NumberText, InfinitiesAndNaNsFillTheFieldLessTwoWithDots) {
     dbl.resize(22, '.');
     EXPECT_EQ(Single(SingleFromBits(c.single_bits)), single) << c.what;
     EXPECT_EQ(Double(DoubleFromBits(c.double_bits)), dbl) << c.what;
+    EXPECT_EQ(SingleOfDouble(DoubleFromBits(c.double_bits)), single) << c.what;
   }
 }
 
@@ -296,6 +303,9 @@ TEST(NumberText, AgreesWithExactReferenceOnRandomValues) {
       const std::string text = Double(any);
       ASSERT_EQ(text, ReferenceText(any, kDoubleKind)) << std::hexfloat << any;
       ASSERT_LE(text.size(), kDoubleKind.field);
+      const std::string short_text = SingleOfDouble(any);
+      ASSERT_EQ(short_text, ReferenceText(any, kSingleKind)) << std::hexfloat << any;
+      ASSERT_LE(short_text.size(), kSingleKind.field);
     }
     const float single = SingleFromBits(static_cast<std::uint32_t>(bits >> 32));
     if (std::isfinite(single)) {
@@ -310,6 +320,7 @@ TEST(NumberText, AgreesWithExactReferenceOnRandomValues) {
   for (int i = 0; i < 20000; ++i) {
     const double value = (i % 2 == 0 ? 1 : -1) * std::pow(10.0, decades(random));
     ASSERT_EQ(Double(value), ReferenceText(value, kDoubleKind)) << std::hexfloat << value;
+    ASSERT_EQ(SingleOfDouble(value), ReferenceText(value, kSingleKind)) << std::hexfloat << value;
     const auto single = static_cast<float>(value);
     ASSERT_EQ(Single(single), ReferenceText(static_cast<double>(single), kSingleKind))
         << std::hexfloat << single;
@@ -358,6 +369,8 @@ TEST(NumberText, AgreesWithExactReferenceOnHalvesAtTheSeventeenthDigit) {
           continue;
         const double value = std::ldexp(static_cast<double>(m), -(j + 1));
         ASSERT_EQ(Double(value), ReferenceText(value, kDoubleKind)) << std::hexfloat << value;
+        ASSERT_EQ(SingleOfDouble(value), ReferenceText(value, kSingleKind))
+            << std::hexfloat << value;
         ++double_halves;
         if (limit == std::uint64_t{1} << 24) {
           const auto single = static_cast<float>(value);
