@@ -15,6 +15,11 @@ HARTREE = 219474.640625  # cm-1 per hartree
 BOHR = 0.529177129268646240234375  # Angstrom per bohr
 FK_PER_AMU = 0.059320319443941116  # 2 mu / hbar^2 in Angstrom^-2 per cm-1, per atomic mass unit
 
+# The same constants as doubles of their decimal texts, which rovib --double converts with.
+HARTREE_DOUBLE = 219474.64
+BOHR_DOUBLE = 0.5291771
+FK_PER_AMU_DOUBLE = 0.05932032
+
 # Atomic masses of the isotopes, in atomic mass units (NIST, Atomic Weights and Isotopic
 # Compositions).
 MASSES = {
@@ -67,10 +72,11 @@ class Morse:
     wexe: float
     re: float
     mass: float
+    fk_per_amu: float = FK_PER_AMU
 
     @property
     def FK(self):
-        return self.mass * FK_PER_AMU
+        return self.mass * self.fk_per_amu
 
     @property
     def De(self):
@@ -97,11 +103,31 @@ class Morse:
         """C2..C15 as rovib reads them, in hartree per bohr^(k-1)."""
         return [cn * BOHR**n / HARTREE for n, cn in enumerate(self.coefficients) if n >= 1]
 
+    def curve(self, r):
+        """The Morse curve itself, cm-1."""
+        return self.De * (1 - math.exp(-self.a * (r - self.re))) ** 2
+
     def potential(self, r, J=0):
         """The series potential plus the centrifugal term, cm-1."""
         d = r - self.re
         value = sum(cn * d**n for n, cn in enumerate(self.coefficients) if n >= 2)
         return value + J * (J + 1) / (self.FK * r * r)
+
+
+def read_in_double(morse):
+    """The Morse curve that rovib --double reads from the input of `morse`.
+
+    The input holds the series in atomic units, made with the single-precision constants; read
+    with the double ones it is the series of another exact Morse curve: the coefficient of d^n
+    becomes De' a'^n (-1)^n (2^n - 2)/n! with De' = De HARTREE'/HARTREE and a' = a BOHR/BOHR',
+    about re' = re BOHR'/BOHR, and FK' = mass FK_PER_AMU'. Its levels are those of
+    omega_e' = 2 a' sqrt(De'/FK') and omega_e x_e' = a'^2/FK'.
+    """
+    De = morse.De * HARTREE_DOUBLE / HARTREE
+    a = morse.a * BOHR / BOHR_DOUBLE
+    FK = morse.mass * FK_PER_AMU_DOUBLE
+    return Morse(2 * a * math.sqrt(De / FK), a * a / FK, morse.re * BOHR_DOUBLE / BOHR, morse.mass,
+                 FK_PER_AMU_DOUBLE)
 
 
 def turning_point(morse, energy, J, inner):
