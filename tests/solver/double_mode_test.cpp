@@ -8,8 +8,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <utility>
@@ -33,12 +31,6 @@ const double kFK = kMass * kFactor;
 double MorseEnergy(int v) {
   const double n = v + 0.5;
   return kWe * n - kWexe * n * n;
-}
-
-std::string Number(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
 }
 
 // The curve De (1 - exp(-a d))^2 as its Taylor series to d^14, with the coefficients in the
@@ -203,21 +195,14 @@ Reference ReferenceLevel(const Series &U, double r1, double r2, std::size_t n, i
 
 std::string Input(double r1, double r2, int sn, double guess, double tre,
                   const std::array<double, 16> &C) {
-  std::string in = Number(r1) + " " + Number(r2) + " " + std::to_string(sn) + "\n0\n" +
-                   Number(guess) + " " + Number(tre) + "\n" + Number(kMass) + "\n" +
-                   Number(kRe / kBohr) + "\n0\n";
-  for (std::size_t k = 2; k <= 15; ++k)
-    in += Number(C[k]) + "\n";
-  return in;
+  return LevelInput(r1, r2, sn, guess, tre, kMass, kRe / kBohr, C);
 }
 
 // What a run left: its status, the summary's values, and two of its files.
 struct Outcome {
   int status = -1;
   std::string summary;
-  int v = -1;
-  double E = 0;
-  double Bv = 0;
+  Summary values;
   std::string steps;
   std::string wavefunction;
 };
@@ -230,13 +215,7 @@ Outcome RunLevel(const std::string &input, const std::vector<std::string> &argum
   Outcome run;
   run.status = result.status;
   run.summary = result.out + result.err;
-  std::sscanf(result.out.c_str(), "V= %d", &run.v);
-  const std::size_t e = result.out.find("E(V,J)-Cm^(-1)");
-  const std::size_t b = result.out.find("Bv=");
-  if (e != std::string::npos)
-    run.E = std::strtod(result.out.c_str() + e + 14, nullptr);
-  if (b != std::string::npos)
-    run.Bv = std::strtod(result.out.c_str() + b + 3, nullptr);
+  run.values = ReadSummary(result.out);
   if (Exists(dir / "STEPS.OUT"))
     run.steps = ReadFile(dir / "STEPS.OUT");
   if (Exists(dir / "Wavefunction.OUT"))
@@ -299,13 +278,13 @@ TEST(DoubleMode, MorseLevelsOfCarbonMonoxide) {
     const Outcome run =
         RunLevel(Input(level_case.r1, level_case.r2, level_case.sn, guess, 1e-8, C), {"--double"});
     ASSERT_EQ(0, run.status) << run.summary;
-    EXPECT_EQ(level_case.v, run.v);
+    EXPECT_EQ(level_case.v, run.values.v);
     // Measured within 5e-8 cm-1 (Numerov's h^4 error) and 1e-12 of Bv. The bounds are tighter
     // than the 1e-4 cm-1 the mode is for, because a unit constant left at its widened single
     // value (HARTREE moves E by 2e-6 to 2e-5 cm-1, FK by 5e-6 to 6e-5, and BOHR Bv by 1e-7, FK
     // by 9e-9) or a radius stored in single precision (E up to 4e-5, Bv 2e-9) passes 1e-4.
-    EXPECT_NEAR(exact, run.E, 1e-6);
-    EXPECT_NEAR(reference_Bv, run.Bv, 1e-10 * reference_Bv);
+    EXPECT_NEAR(exact, run.values.E, 1e-6);
+    EXPECT_NEAR(reference_Bv, run.values.Bv, 1e-10 * reference_Bv);
     EXPECT_FALSE(run.wavefunction.empty());
     EXPECT_EQ(std::string::npos, run.wavefunction.find("WARNING"));
     // Cooley's correction converges quadratically: 4 passes from 30 to 40 cm-1 off.
@@ -328,8 +307,8 @@ TEST(DoubleMode, DefaultModeMissesTheLevelOnTheSameGrid) {
   const Outcome wide = RunLevel(input, {"--double"});
   ASSERT_EQ(0, single.status) << single.summary;
   ASSERT_EQ(0, wide.status) << wide.summary;
-  EXPECT_GT(std::fabs(single.E - exact), 1e-4);
-  EXPECT_NEAR(exact, wide.E, 1e-4);
+  EXPECT_GT(std::fabs(single.values.E - exact), 1e-4);
+  EXPECT_NEAR(exact, wide.values.E, 1e-4);
 }
 
 } // namespace

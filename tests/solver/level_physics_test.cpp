@@ -3,8 +3,8 @@
 // what the grid and the single-precision working quantities allow.
 #include "support/test_support.h"
 
+#include <array>
 #include <cmath>
-#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -18,43 +18,22 @@ const double kHartree = static_cast<double>(219474.64f);
 const double kBohr = static_cast<double>(0.5291771f);
 const double kFactor = static_cast<double>(0.05932032f); // FK per atomic mass unit
 
-struct Level {
-  int v = -1;
-  double E = 0;
-  double Bv = 0;
-};
-
-std::string Number(double value) {
-  char text[40];
-  std::snprintf(text, sizeof text, "%.17g", value);
-  return text;
-}
-
 // An input for a potential whose coefficients `c[k]` (k = 2..15) are in cm-1 per Angstrom^(k-1)
 // about `re` (Angstrom); they are converted back to the atomic units the program reads.
 std::string Input(double r1, double r2, int sn, double guess, double tre, double mass, double re,
                   const std::vector<double> &c) {
-  std::string in = Number(r1) + " " + Number(r2) + " " + std::to_string(sn) + "\n0\n" +
-                   Number(guess) + " " + Number(tre) + "\n" + Number(mass) + "\n" +
-                   Number(re / kBohr) + "\n0\n";
+  std::array<double, 16> C{};
   for (int k = 2; k <= 15; ++k)
-    in += Number(c[static_cast<std::size_t>(k)] * std::pow(kBohr, k - 1) / kHartree) + "\n";
-  return in;
+    C[static_cast<std::size_t>(k)] =
+        c[static_cast<std::size_t>(k)] * std::pow(kBohr, k - 1) / kHartree;
+  return LevelInput(r1, r2, sn, guess, tre, mass, re / kBohr, C);
 }
 
-Level RunLevel(const std::string &input) {
+Summary RunLevel(const std::string &input) {
   TempDir dir;
   const ProcessResult result = RunBinary(RovibBinary(), dir.path(), input);
   EXPECT_EQ(0, result.status) << result.out << result.err;
-  Level level;
-  std::sscanf(result.out.c_str(), "V= %d", &level.v);
-  const std::size_t e = result.out.find("E(V,J)-Cm^(-1)");
-  const std::size_t b = result.out.find("Bv=");
-  if (e != std::string::npos)
-    level.E = std::strtod(result.out.c_str() + e + 14, nullptr);
-  if (b != std::string::npos)
-    level.Bv = std::strtod(result.out.c_str() + b + 3, nullptr);
-  return level;
+  return ReadSummary(result.out);
 }
 
 // <1/r^2> over a density given on r, by Simpson's rule on a fine grid in double.
@@ -86,7 +65,7 @@ TEST(LevelPhysics, HarmonicOscillator) {
       FK;
   for (int v : {0, 3}) {
     const double exact = quantum * (v + 0.5);
-    const Level level = RunLevel(Input(0.6, 3.4, 800, exact + 40, 0.01, mass, re, c));
+    const Summary level = RunLevel(Input(0.6, 3.4, 800, exact + 40, 0.01, mass, re, c));
     EXPECT_EQ(v, level.v);
     // Numerov's error (h^4, h = 3.5e-3 Angstrom) is far below the floor that the
     // single-precision Y and UE set: a few 1e-3 cm-1 here, wandering with the grid.
@@ -130,7 +109,7 @@ TEST(LevelPhysics, MorseSeriesOfCarbonMonoxide) {
     double exact;
   } levels[] = {{0, 1081.5847125}, {3, 7431.5657325}};
   for (const auto &level_case : levels) {
-    const Level level =
+    const Summary level =
         RunLevel(Input(0.8, 1.6, 400, level_case.exact + 30, 0.05, mass, re, MorseSeries(De, a)));
     EXPECT_EQ(level_case.v, level.v);
     // At h = 2e-3 Angstrom Numerov's h^4 error and the single-precision floor are both near

@@ -224,6 +224,38 @@ std::vector<std::string> ListDir(const std::string &dir) {
   return names;
 }
 
+namespace {
+
+std::string Number(double value) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%.17g", value);
+  return text;
+}
+
+} // namespace
+
+std::string LevelInput(double r1, double r2, int sn, double guess, double tre, double mass,
+                       double re_bohr, const std::array<double, 16> &C) {
+  std::string in = Number(r1) + " " + Number(r2) + " " + std::to_string(sn) + "\n0\n" +
+                   Number(guess) + " " + Number(tre) + "\n" + Number(mass) + "\n" +
+                   Number(re_bohr) + "\n0\n";
+  for (std::size_t k = 2; k <= 15; ++k)
+    in += Number(C[k]) + "\n";
+  return in;
+}
+
+Summary ReadSummary(const std::string &out) {
+  Summary summary;
+  std::sscanf(out.c_str(), "V= %d", &summary.v);
+  const std::size_t e = out.find("E(V,J)-Cm^(-1)");
+  const std::size_t b = out.find("Bv=");
+  if (e != std::string::npos)
+    summary.E = std::strtod(out.c_str() + e + 14, nullptr);
+  if (b != std::string::npos)
+    summary.Bv = std::strtod(out.c_str() + b + 3, nullptr);
+  return summary;
+}
+
 std::string RovibBinary() {
   return ROVIB_BINARY;
 }

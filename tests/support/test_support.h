@@ -4,6 +4,7 @@
 
 #include "textio/run_end.h"
 
+#include <array>
 #include <functional>
 #include <map>
 #include <string>
@@ -65,6 +66,19 @@ bool Exists(const std::string &path);
 std::string FirstDifference(const std::string &expected, const std::string &actual);
 /// Names of the entries of a folder, sorted.
 std::vector<std::string> ListDir(const std::string &dir);
+
+/// The input of a level at J = 0 with EV = 0, every number in 17 significant digits: the grid,
+/// the estimate and threshold, the reduced mass, Re in bohr and C[2..15] in hartree/bohr^(k-1).
+std::string LevelInput(double r1, double r2, int sn, double guess, double tre, double mass,
+                       double re_bohr, const std::array<double, 16> &C);
+
+/// The values of a run's summary on standard output; v = -1 and E = Bv = 0 where missing.
+struct Summary {
+  int v = -1;
+  double E = 0;
+  double Bv = 0;
+};
+Summary ReadSummary(const std::string &out);
 
 /// Path of the built program under test, and of its flag-checking twin.
 std::string RovibBinary();
