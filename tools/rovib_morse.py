@@ -99,9 +99,10 @@ class Morse:
             c[n] = self.De * (-1) ** n * (2**n - 2) / math.factorial(n) * self.a**n
         return c
 
-    def input_coefficients(self):
-        """C2..C15 as rovib reads them, in hartree per bohr^(k-1)."""
-        return [cn * BOHR**n / HARTREE for n, cn in enumerate(self.coefficients) if n >= 1]
+    def input_coefficients(self, hartree=HARTREE, bohr=BOHR):
+        """C2..C15 as rovib reads them, in hartree per bohr^(k-1), for the mode that converts
+        with `hartree` and `bohr`."""
+        return [cn * bohr**n / hartree for n, cn in enumerate(self.coefficients) if n >= 1]
 
     def curve(self, r):
         """The Morse curve itself, cm-1."""
@@ -130,12 +131,20 @@ def read_in_double(morse):
                  FK_PER_AMU_DOUBLE)
 
 
-def turning_point(morse, energy, J, inner):
-    """The classical turning point at `energy` on the inner or outer wall, by bisection."""
+def for_double(morse):
+    """The same Morse curve for rovib --double: a from that mode's FK, so that its input,
+    converted with the double constants, holds the series of the curve of these constants."""
+    return Morse(morse.we, morse.wexe, morse.re, morse.mass, FK_PER_AMU_DOUBLE)
+
+
+def turning_point(morse, energy, J, inner, potential=None):
+    """The classical turning point at `energy` on the inner or outer wall, by bisection, of the
+    series potential or of `potential(r)`."""
+    potential = potential or (lambda r: morse.potential(r, J))
     lo, hi = (0.2 * morse.re, morse.re) if inner else (morse.re, 3 * morse.re)
     for _ in range(200):
         mid = 0.5 * (lo + hi)
-        above = morse.potential(mid, J) > energy
+        above = potential(mid) > energy
         if above == inner:
             lo = mid
         else:
@@ -152,6 +161,47 @@ def grid_end(morse, energy, J, inner, tail):
         r += step
         decay += math.sqrt(max(0.0, morse.FK * (morse.potential(r, J) - energy))) * abs(step)
     return r
+
+
+def log_wave_function(morse, v, r):
+    """The logarithm of |psi_v(r)| of the Morse curve at J = 0, unnormalised:
+    psi = z^(alpha/2) e^(-z/2) L_v^alpha(z), z = 2 lam e^(-a (r - re)), lam = omega_e/(2 omega_e
+    x_e), alpha = 2 lam - 2 v - 1, the Laguerre polynomial by its recurrence (rescaled, as it
+    reaches beyond the double range for heavy molecules)."""
+    lam = morse.we / (2 * morse.wexe)
+    alpha = 2 * lam - 2 * v - 1
+    z = 2 * lam * math.exp(-morse.a * (r - morse.re))
+    previous, laguerre, scale = 1.0, 1.0, 0.0
+    if v > 0:
+        laguerre = 1.0 + alpha - z
+    for k in range(1, v):
+        previous, laguerre = laguerre, ((2 * k + 1 + alpha - z) * laguerre
+                                        - (k + alpha) * previous) / (k + 1)
+        if abs(laguerre) > 1e100:
+            previous, laguerre, scale = previous * 1e-100, laguerre * 1e-100, scale + 100
+    if laguerre == 0.0:
+        return -math.inf
+    return alpha / 2 * math.log(z) - z / 2 + math.log(abs(laguerre)) + scale * math.log(10)
+
+
+def series_shift(morse, v, points=4000):
+    """How far the series to d^14 moves level v from the Morse level, cm-1: to first order,
+    <psi_v | series - Morse | psi_v> with the curve's own wave function at J = 0. It matches
+    rovib --double on fine grids to a few per cent up to shifts of a few cm-1 and overestimates
+    larger ones (H2 v = 10: 109 for 81 cm-1)."""
+    energy = morse.level(v)
+    inner = turning_point(morse, energy, 0, True, morse.curve)
+    outer = turning_point(morse, energy, 0, False, morse.curve)
+    width = outer - inner
+    r1 = max(0.01 * morse.re, inner - width - 0.5 * morse.re)
+    r2 = outer + 3 * width + morse.re
+    step = (r2 - r1) / points
+    radii = [r1 + i * step for i in range(points + 1)]
+    logs = [log_wave_function(morse, v, r) for r in radii]
+    top = max(logs)
+    weights = [math.exp(2 * (value - top)) for value in logs]
+    departure = sum(w * (morse.potential(r) - morse.curve(r)) for w, r in zip(weights, radii))
+    return departure / sum(weights)
 
 
 def rough_energy(morse, v, J):
@@ -175,8 +225,9 @@ def choose_grid(morse, v, J, tail=16.0):
 
 def choose_intervals(morse, v, J, r1, r2, hk=0.08):
     """Intervals, to the nearest 50, for which the step h times the largest local wave number
-    k = sqrt(FK (E - U_min)) is about `hk`: there Numerov's h^4 error has fallen below the floor
-    that the single-precision working quantities set, and finer grids only add rounding."""
+    k = sqrt(FK (E - U_min)) is about `hk`: at 0.08 Numerov's h^4 error has fallen below the
+    floor that the single-precision working quantities set, and finer grids only add rounding;
+    rovib --double wants 0.008."""
     k = math.sqrt(morse.FK * rough_energy(morse, v, J))
     return max(100, 50 * round((r2 - r1) * k / hk / 50))
 
@@ -186,12 +237,16 @@ def number(value):
     return repr(float(value))
 
 
-def input_text(title, morse, v, J, sn=None, tre=0.01, r1=None, r2=None, guess=None):
-    """An input file whose every line carries a remark after its values."""
+def input_text(title, morse, v, J, sn=None, tre=0.01, r1=None, r2=None, guess=None,
+               double=False):
+    """An input file whose every line carries a remark after its values; with `double`, for
+    rovib --double: converted with that mode's constants (give `morse` from for_double) and, by
+    default, on ten times the intervals."""
+    hartree, bohr = (HARTREE_DOUBLE, BOHR_DOUBLE) if double else (HARTREE, BOHR)
     if r1 is None or r2 is None:
         r1, r2 = choose_grid(morse, v, J)
     if sn is None:
-        sn = choose_intervals(morse, v, J, r1, r2)
+        sn = choose_intervals(morse, v, J, r1, r2, 0.008 if double else 0.08)
     if guess is None:
         guess = round_to(rough_energy(morse, v, J), 3)
     rows = [
@@ -199,10 +254,10 @@ def input_text(title, morse, v, J, sn=None, tre=0.01, r1=None, r2=None, guess=No
         (f"{J}", "J"),
         (f"{guess:g}  {tre:g}", f"ENER TRE (cm-1): estimate of v = {v} and threshold"),
         (number(morse.mass), "RM: reduced mass (u)"),
-        (number(morse.re / BOHR), f"Re (bohr): re = {morse.re} Angstrom"),
+        (number(morse.re / bohr), f"Re (bohr): re = {morse.re} Angstrom"),
         ("0", "EV (hartree): energy of the valley, echoed only"),
     ]
-    for k, ck in enumerate(morse.input_coefficients(), start=2):
+    for k, ck in enumerate(morse.input_coefficients(hartree, bohr), start=2):
         rows.append((number(ck), f"C{k} (hartree/bohr^{k - 1})"))
     width = max(len(values) for values, _ in rows) + 4
     lines = [f"{values:<{width}}{remark}" for values, remark in rows]
@@ -214,4 +269,8 @@ def input_text(title, morse, v, J, sn=None, tre=0.01, r1=None, r2=None, guess=No
     )
     if J == 0:
         lines.append(f"Pure Morse level: E({v}) = {morse.level(v):.7f} cm-1")
+    if double:
+        lines.append("Converted with the constants of rovib --double (219474.64 cm-1 per "
+                     "hartree, 0.5291771 Angstrom per bohr, FK = 0.05932032 RM): run it with "
+                     "--double")
     return "\n".join(lines) + "\n"

@@ -48,7 +48,7 @@ std::string UsageText() {
          "and V, J, E(V,J) in cm-1 and Bv on standard output.\n"
          "\n"
          "  --double   keep the working quantities in double precision instead of single:\n"
-         "             the same files and records, levels to 1e-4 cm-1 and better on fine grids\n"
+         "             the same files and records, levels to 1e-8 cm-1 on fine grids\n"
          "  --help     print this text and exit\n"
          "  --version  print the version and exit\n"
          "\n"
