@@ -1,7 +1,7 @@
 // One Numerov sweep over a harmonic well of 10000 intervals, with the working quantities in
 // single and in double precision: the cost of --double where it is all arithmetic.
-#include "driver/parameters.h"
 #include "potential/grid.h"
+#include "potential/parameters.h"
 #include "solver/sweep.h"
 #include "textio/record_writer.h"
 #include "textio/run_end.h"

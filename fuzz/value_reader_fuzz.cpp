@@ -2,8 +2,8 @@
 // requests. The requests must either fill all 23 parameters with finite numbers or end with one
 // report of the reader's own (context READ, name CON, a reader number); the reading must raise
 // no floating-point exception flag, which the run would later take for an arithmetic failure.
-#include "driver/parameters.h"
 #include "fuzz_support.h"
+#include "potential/parameters.h"
 #include "textio/value_reader.h"
 
 #include <cfenv>

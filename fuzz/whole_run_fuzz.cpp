@@ -4,10 +4,10 @@
 // status 0 and nothing on standard error, or with status 1 and one run-time error report; the files
 // it leaves must be a leading part of START.OUT, POTENTIAL.OUT, STEPS.OUT, Wavefunction.OUT, each
 // empty or made of whole lines. Anything else aborts.
-#include "driver/parameters.h"
 #include "driver/run_program.h"
 #include "fuzz_support.h"
 #include "potential/grid.h"
+#include "potential/parameters.h"
 #include "textio/report_numbers.h"
 #include "textio/value_reader.h"
 

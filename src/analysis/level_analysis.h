@@ -2,8 +2,8 @@
 // normalisation of P and the rotational constant's sum.
 #pragma once
 
-#include "driver/parameters.h"
 #include "potential/grid.h"
+#include "potential/parameters.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // The echo file START.OUT: the 23 parameters as the run works with them.
 #pragma once
 
-#include "driver/parameters.h"
+#include "potential/parameters.h"
 #include "textio/record_writer.h"
 
 namespace rovib::driver {

@@ -1,7 +1,7 @@
 #include "driver/run_ending.h"
 
-#include "driver/report_texts.h"
 #include "textio/float_env.h"
+#include "textio/report_table.h"
 
 #include <cerrno>
 #include <cstdio>

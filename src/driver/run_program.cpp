@@ -1,11 +1,11 @@
 #include "driver/run_program.h"
 
 #include "analysis/level_analysis.h"
-#include "analysis/reports.h"
+#include "analysis/result_files.h"
 #include "driver/echo.h"
-#include "driver/parameters.h"
 #include "driver/run_ending.h"
 #include "driver/run_state.h"
+#include "potential/parameters.h"
 #include "potential/potential.h"
 #include "solver/energy_loop.h"
 #include "textio/float_env.h"

@@ -2,8 +2,8 @@
 #pragma once
 
 #include "analysis/level_analysis.h"
-#include "driver/parameters.h"
 #include "potential/grid.h"
+#include "potential/parameters.h"
 #include "solver/energy_loop.h"
 #include "solver/sweep.h"
 

@@ -1,8 +1,8 @@
 // The effective potential on the grid, and the file POTENTIAL.OUT.
 #pragma once
 
-#include "driver/parameters.h"
 #include "potential/grid.h"
+#include "potential/parameters.h"
 #include "textio/record_writer.h"
 #include "textio/run_end.h"
 

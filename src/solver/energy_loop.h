@@ -2,8 +2,8 @@
 // ENER and one STEPS.OUT record per pass, until the correction is no larger than TRE.
 #pragma once
 
-#include "driver/parameters.h"
 #include "potential/grid.h"
+#include "potential/parameters.h"
 #include "solver/sweep.h"
 #include "textio/record_writer.h"
 #include "textio/run_end.h"

@@ -3,8 +3,8 @@
 // 1 at M.
 #pragma once
 
-#include "driver/parameters.h"
 #include "potential/grid.h"
+#include "potential/parameters.h"
 #include "textio/record_writer.h"
 #include "textio/run_end.h"
 

@@ -2,8 +2,8 @@
 // program runs on a real molecule (HCl, the shipped example) in a folder prepared to make one
 // operation fail. Each case checks the report, the exit status, what became of each of the four
 // output files and that nothing else in the folder was touched.
-#include "driver/report_texts.h"
 #include "support/test_support.h"
+#include "textio/report_table.h"
 
 #include <algorithm>
 #include <array>

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "analysis/level_analysis.h"
-#include "driver/parameters.h"
 #include "potential/grid.h"
+#include "potential/parameters.h"
 #include "textio/record_writer.h"
 
 namespace rovib::analysis {

@@ -1,4 +1,4 @@
-#include "driver/parameters.h"
+#include "potential/parameters.h"
 
 #include "textio/float_env.h"
 

@@ -1,4 +1,4 @@
-#include "driver/report_texts.h"
+#include "textio/report_table.h"
 
 #include "textio/report_numbers.h"
 

@@ -1,4 +1,4 @@
-#include "analysis/reports.h"
+#include "analysis/result_files.h"
 
 #include "textio/float_env.h"
 
