@@ -23,13 +23,13 @@ protected:
 template <typename Real> void Sweep(benchmark::State &state) {
   // U = 250000 FK d^2 about 2 Angstrom on [0.6, 3.4]: a quantum of 1000 cm-1, ENER near v = 0.
   const int N = 10000;
-  rovib::driver::RunParameters params;
+  rovib::potential::RunParameters params;
   params.R1 = 0.6;
   params.R2 = 3.4;
   params.SN = N;
   params.RM = 1.0;
-  rovib::driver::DerivedConstants<Real> derived;
-  rovib::driver::DeriveConstants(params, derived);
+  rovib::potential::DerivedConstants<Real> derived;
+  rovib::potential::DeriveConstants(params, derived);
   rovib::potential::Grid grid;
   grid.N = N;
   grid.U.resize(N + 1);

@@ -2,8 +2,8 @@
 // requests. The requests must either fill all 23 parameters with finite numbers or end with one
 // report of the reader's own (context READ, name CON, a reader number); the reading must raise
 // no floating-point exception flag, which the run would later take for an arithmetic failure.
+#include "driver/parameter_input.h"
 #include "fuzz_support.h"
-#include "potential/parameters.h"
 #include "textio/value_reader.h"
 
 #include <cfenv>
@@ -18,7 +18,7 @@ using rovib::fuzz::Require;
 
 constexpr int kTrappedFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
-bool AllFinite(const rovib::driver::RunParameters &params) {
+bool AllFinite(const rovib::potential::RunParameters &params) {
   const double read[] = {params.R1,  params.R2, params.SN, params.SJ1, params.ENER,
                          params.TRE, params.RM, params.Re, params.EV};
   for (const double value : read)
@@ -45,7 +45,7 @@ void CheckReport(const rovib::fuzz::RecordingRunEnd &run_end) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   rovib::fuzz::MemoryFile input(data, size);
   rovib::fuzz::RecordingRunEnd run_end;
-  rovib::driver::RunParameters params;
+  rovib::potential::RunParameters params;
   std::feclearexcept(FE_ALL_EXCEPT);
   bool filled = false;
   {

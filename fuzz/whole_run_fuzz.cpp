@@ -4,10 +4,10 @@
 // status 0 and nothing on standard error, or with status 1 and one run-time error report; the files
 // it leaves must be a leading part of START.OUT, POTENTIAL.OUT, STEPS.OUT, Wavefunction.OUT, each
 // empty or made of whole lines. Anything else aborts.
+#include "driver/parameter_input.h"
 #include "driver/run_program.h"
 #include "fuzz_support.h"
 #include "potential/grid.h"
-#include "potential/parameters.h"
 #include "textio/report_numbers.h"
 #include "textio/value_reader.h"
 
@@ -63,7 +63,7 @@ std::string ReadWholeFile(const char *name) {
 bool WorthRunning(const std::uint8_t *data, std::size_t size) {
   rovib::fuzz::MemoryFile input(data, size);
   rovib::fuzz::RecordingRunEnd run_end;
-  rovib::driver::RunParameters params;
+  rovib::potential::RunParameters params;
   rovib::textio::ValueReader reader(run_end, input.fd());
   try {
     rovib::driver::ReadParameters(reader, params);

@@ -12,8 +12,8 @@ using textio::Stored;
 using textio::Wide;
 
 template <typename Real>
-void AnalyseLevel(const driver::RunParameters &params,
-                  const driver::DerivedConstants<Real> &derived, Real SUM, potential::Grid &grid,
+void AnalyseLevel(const potential::RunParameters &params,
+                  const potential::DerivedConstants<Real> &derived, Real SUM, potential::Grid &grid,
                   LevelAnalysis<Real> &level) {
   std::vector<double> &P = grid.P;
   const auto N = static_cast<std::size_t>(grid.N);
@@ -41,9 +41,11 @@ void AnalyseLevel(const driver::RunParameters &params,
   level.BSUM = Store<Real>(Wide(level.BSUM) * Wide(derived.H));
 }
 
-template void AnalyseLevel(const driver::RunParameters &, const driver::DerivedConstants<float> &,
-                           float, potential::Grid &, LevelAnalysis<float> &);
-template void AnalyseLevel(const driver::RunParameters &, const driver::DerivedConstants<double> &,
-                           double, potential::Grid &, LevelAnalysis<double> &);
+template void AnalyseLevel(const potential::RunParameters &,
+                           const potential::DerivedConstants<float> &, float, potential::Grid &,
+                           LevelAnalysis<float> &);
+template void AnalyseLevel(const potential::RunParameters &,
+                           const potential::DerivedConstants<double> &, double, potential::Grid &,
+                           LevelAnalysis<double> &);
 
 } // namespace rovib::analysis

@@ -37,9 +37,9 @@ void TextAndValue(textio::RecordWriter &writer, Channel channel, std::string_vie
 } // namespace
 
 template <typename Real>
-void WriteSummary(const driver::RunParameters &params,
-                  const driver::DerivedConstants<Real> &derived, const LevelAnalysis<Real> &level,
-                  textio::RecordWriter &writer) {
+void WriteSummary(const potential::RunParameters &params,
+                  const potential::DerivedConstants<Real> &derived,
+                  const LevelAnalysis<Real> &level, textio::RecordWriter &writer) {
   writer.BeginRecord(Channel::StandardOutput);
   writer.PutText("V=");
   writer.PutInteger(level.NV);
@@ -54,8 +54,8 @@ void WriteSummary(const driver::RunParameters &params,
 }
 
 template <typename Real>
-void WriteWavefunction(const driver::RunParameters &params,
-                       const driver::DerivedConstants<Real> &derived,
+void WriteWavefunction(const potential::RunParameters &params,
+                       const potential::DerivedConstants<Real> &derived,
                        const LevelAnalysis<Real> &level, const potential::Grid &grid,
                        textio::RecordWriter &writer) {
   writer.OpenFile("Wavefunction.OUT");
@@ -83,16 +83,18 @@ void WriteWavefunction(const driver::RunParameters &params,
   writer.CloseFile();
 }
 
-template void WriteSummary(const driver::RunParameters &, const driver::DerivedConstants<float> &,
-                           const LevelAnalysis<float> &, textio::RecordWriter &);
-template void WriteSummary(const driver::RunParameters &, const driver::DerivedConstants<double> &,
+template void WriteSummary(const potential::RunParameters &,
+                           const potential::DerivedConstants<float> &, const LevelAnalysis<float> &,
+                           textio::RecordWriter &);
+template void WriteSummary(const potential::RunParameters &,
+                           const potential::DerivedConstants<double> &,
                            const LevelAnalysis<double> &, textio::RecordWriter &);
-template void WriteWavefunction(const driver::RunParameters &,
-                                const driver::DerivedConstants<float> &,
+template void WriteWavefunction(const potential::RunParameters &,
+                                const potential::DerivedConstants<float> &,
                                 const LevelAnalysis<float> &, const potential::Grid &,
                                 textio::RecordWriter &);
-template void WriteWavefunction(const driver::RunParameters &,
-                                const driver::DerivedConstants<double> &,
+template void WriteWavefunction(const potential::RunParameters &,
+                                const potential::DerivedConstants<double> &,
                                 const LevelAnalysis<double> &, const potential::Grid &,
                                 textio::RecordWriter &);
 

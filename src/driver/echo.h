@@ -7,6 +7,6 @@
 namespace rovib::driver {
 
 /// Writes START.OUT: a label and a double per parameter, in reading order.
-void WriteEcho(const RunParameters &params, textio::RecordWriter &writer);
+void WriteEcho(const potential::RunParameters &params, textio::RecordWriter &writer);
 
 } // namespace rovib::driver

@@ -3,9 +3,9 @@
 #include "analysis/level_analysis.h"
 #include "analysis/result_files.h"
 #include "driver/echo.h"
+#include "driver/parameter_input.h"
 #include "driver/run_ending.h"
 #include "driver/run_state.h"
-#include "potential/parameters.h"
 #include "potential/potential.h"
 #include "solver/energy_loop.h"
 #include "textio/float_env.h"
@@ -32,7 +32,7 @@ template <typename Real>
   textio::EnterFloatingPointEnvironment(ending, traps == TrapRoute::HardwareWhereAvailable);
   // 2. and 3. The parameters and what follows from them.
   ReadParameters(reader, state.params);
-  DeriveConstants(state.params, state.derived);
+  potential::DeriveConstants(state.params, state.derived);
   // 4. The echo.
   WriteEcho(state.params, writer);
   // 5. The potential.

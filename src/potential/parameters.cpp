@@ -2,24 +2,13 @@
 
 #include "textio/float_env.h"
 
-namespace rovib::driver {
+namespace rovib::potential {
 
 using textio::Power;
 using textio::Store;
 using textio::Stored;
 using textio::Wide;
 using textio::WorkingConstant;
-
-void ReadParameters(textio::ValueReader &reader, RunParameters &params) {
-  reader.ReadItems({&params.R1, &params.R2, &params.SN});
-  reader.ReadItems({&params.SJ1});
-  reader.ReadItems({&params.ENER, &params.TRE});
-  reader.ReadItems({&params.RM});
-  reader.ReadItems({&params.Re});
-  reader.ReadItems({&params.EV});
-  for (int k = 2; k <= 15; ++k)
-    reader.ReadItems({&params.C[static_cast<std::size_t>(k)]});
-}
 
 template <typename Real>
 void DeriveConstants(RunParameters &params, DerivedConstants<Real> &derived) {
@@ -50,4 +39,4 @@ void DeriveConstants(RunParameters &params, DerivedConstants<Real> &derived) {
 template void DeriveConstants(RunParameters &, DerivedConstants<float> &);
 template void DeriveConstants(RunParameters &, DerivedConstants<double> &);
 
-} // namespace rovib::driver
+} // namespace rovib::potential

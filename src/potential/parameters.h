@@ -1,12 +1,10 @@
-// The run's 23 input parameters, read in 20 requests, and the constants derived from them with
-// the conversion of the potential's atomic units to Angstrom and cm-1.
+// The run's 23 input parameters and the constants derived from them with the conversion of the
+// potential's atomic units to Angstrom and cm-1: plain data that every phase reads.
 #pragma once
-
-#include "textio/value_reader.h"
 
 #include <array>
 
-namespace rovib::driver {
+namespace rovib::potential {
 
 /// The 23 input values in reading order; Re, EV and C2..C15 are converted in place.
 struct RunParameters {
@@ -35,11 +33,8 @@ template <typename Real> struct DerivedConstants {
   Real BOHR = 0;    // Angstrom per bohr
 };
 
-/// The 20 read requests that fill `params` from standard input.
-void ReadParameters(textio::ValueReader &reader, RunParameters &params);
-
 /// Fills `derived` and converts Re, EV and C2..C15 of `params` in place.
 template <typename Real>
 void DeriveConstants(RunParameters &params, DerivedConstants<Real> &derived);
 
-} // namespace rovib::driver
+} // namespace rovib::potential

@@ -12,8 +12,8 @@ using textio::Stored;
 using textio::Wide;
 
 template <typename Real>
-double PotentialAt(Real X, const driver::RunParameters &params,
-                   const driver::DerivedConstants<Real> &derived) {
+double PotentialAt(Real X, const potential::RunParameters &params,
+                   const potential::DerivedConstants<Real> &derived) {
   const double d = Wide(X) - params.Re;
   // T[k] is the term of (X - Re)^k, each stored in the working precision.
   Real T[15];
@@ -37,7 +37,7 @@ double PotentialAt(Real X, const driver::RunParameters &params,
   return Stored(S + W);
 }
 
-void SizeGrid(const driver::RunParameters &params, Grid &grid, textio::RunEnd &run_end) {
+void SizeGrid(const potential::RunParameters &params, Grid &grid, textio::RunEnd &run_end) {
   // SN beyond the largest grid (or beyond every index) is refused before anything is written.
   if (params.SN >= kMaxIntervals + 1.0)
     run_end.RunTimeError({textio::kGridTooLarge, textio::ErrorContext::None, "", ""});
@@ -67,8 +67,8 @@ void PointRecord(textio::RecordWriter &writer, Real X, std::string_view label, d
 } // namespace
 
 template <typename Real>
-void BuildPotential(const driver::RunParameters &params,
-                    const driver::DerivedConstants<Real> &derived, Grid &grid,
+void BuildPotential(const potential::RunParameters &params,
+                    const potential::DerivedConstants<Real> &derived, Grid &grid,
                     textio::RecordWriter &writer) {
   writer.OpenFile("POTENTIAL.OUT");
   // The counter loop over 1..SN makes (SN - 1 + 1) truncated passes, none when that is below 1.
@@ -87,14 +87,15 @@ void BuildPotential(const driver::RunParameters &params,
   writer.CloseFile();
 }
 
-template double PotentialAt(float, const driver::RunParameters &,
-                            const driver::DerivedConstants<float> &);
-template double PotentialAt(double, const driver::RunParameters &,
-                            const driver::DerivedConstants<double> &);
-template void BuildPotential(const driver::RunParameters &, const driver::DerivedConstants<float> &,
-                             Grid &, textio::RecordWriter &);
-template void BuildPotential(const driver::RunParameters &,
-                             const driver::DerivedConstants<double> &, Grid &,
+template double PotentialAt(float, const potential::RunParameters &,
+                            const potential::DerivedConstants<float> &);
+template double PotentialAt(double, const potential::RunParameters &,
+                            const potential::DerivedConstants<double> &);
+template void BuildPotential(const potential::RunParameters &,
+                             const potential::DerivedConstants<float> &, Grid &,
+                             textio::RecordWriter &);
+template void BuildPotential(const potential::RunParameters &,
+                             const potential::DerivedConstants<double> &, Grid &,
                              textio::RecordWriter &);
 
 } // namespace rovib::potential

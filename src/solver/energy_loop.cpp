@@ -27,7 +27,7 @@ bool SeenBefore(const std::vector<double> &estimates, double ENER) {
 }
 
 template <typename Real>
-[[noreturn]] void NotConverged(const driver::RunParameters &params, const LoopState<Real> &loop,
+[[noreturn]] void NotConverged(const potential::RunParameters &params, const LoopState<Real> &loop,
                                Real smallest, bool cycled, textio::RunEnd &run_end) {
   char smallest_text[textio::kNumberTextCapacity];
   const std::size_t smallest_length = textio::FormatSingle(smallest, smallest_text);
@@ -51,9 +51,10 @@ void CheckGridForSweeps(const potential::Grid &grid, textio::RunEnd &run_end) {
 }
 
 template <typename Real>
-void RunEnergyLoop(driver::RunParameters &params, const driver::DerivedConstants<Real> &derived,
-                   potential::Grid &grid, SweepState<Real> &sweep, LoopState<Real> &loop,
-                   textio::RecordWriter &writer, textio::RunEnd &run_end) {
+void RunEnergyLoop(potential::RunParameters &params,
+                   const potential::DerivedConstants<Real> &derived, potential::Grid &grid,
+                   SweepState<Real> &sweep, LoopState<Real> &loop, textio::RecordWriter &writer,
+                   textio::RunEnd &run_end) {
   writer.OpenFile("STEPS.OUT");
   std::vector<double> estimates{params.ENER};
   Real smallest = 0;
@@ -91,10 +92,10 @@ void RunEnergyLoop(driver::RunParameters &params, const driver::DerivedConstants
   writer.CloseFile();
 }
 
-template void RunEnergyLoop(driver::RunParameters &, const driver::DerivedConstants<float> &,
+template void RunEnergyLoop(potential::RunParameters &, const potential::DerivedConstants<float> &,
                             potential::Grid &, SweepState<float> &, LoopState<float> &,
                             textio::RecordWriter &, textio::RunEnd &);
-template void RunEnergyLoop(driver::RunParameters &, const driver::DerivedConstants<double> &,
+template void RunEnergyLoop(potential::RunParameters &, const potential::DerivedConstants<double> &,
                             potential::Grid &, SweepState<double> &, LoopState<double> &,
                             textio::RecordWriter &, textio::RunEnd &);
 

@@ -29,7 +29,7 @@ template <typename Real> constexpr Real kSecondStart = WorkingConstant<Real>(2.0
 // One Numerov step onto point I from its neighbour `previous` (I+1 inward, I-1 outward).
 template <typename Real>
 void Step(std::size_t I, std::size_t previous, double ENER,
-          const driver::DerivedConstants<Real> &derived, potential::Grid &grid,
+          const potential::DerivedConstants<Real> &derived, potential::Grid &grid,
           SweepState<Real> &s) {
   s.YOLD = s.YLAST;
   s.YLAST = s.YNEW;
@@ -44,7 +44,7 @@ void Step(std::size_t I, std::size_t previous, double ENER,
 // the end test (the energy may not lie above the potential at `end`) and the first two Y.
 template <typename Real>
 void StartBranch(std::size_t end, std::size_t next, std::string_view message, double ENER,
-                 const driver::DerivedConstants<Real> &derived, potential::Grid &grid,
+                 const potential::DerivedConstants<Real> &derived, potential::Grid &grid,
                  SweepState<Real> &s, textio::RecordWriter &writer, textio::RunEnd &run_end) {
   const double H2K12 = Wide(derived.H2K12);
   grid.P[end] = Wide(kFirstStart<Real>);
@@ -68,7 +68,7 @@ void ScaleBranch(std::size_t first, std::size_t last, potential::Grid &grid, dou
 } // namespace
 
 template <typename Real>
-void Sweep(double ENER, const driver::DerivedConstants<Real> &derived, potential::Grid &grid,
+void Sweep(double ENER, const potential::DerivedConstants<Real> &derived, potential::Grid &grid,
            SweepState<Real> &s, textio::RecordWriter &writer, textio::RunEnd &run_end) {
   const auto N = static_cast<std::size_t>(grid.N);
   const std::vector<double> &P = grid.P;
@@ -100,9 +100,9 @@ void Sweep(double ENER, const driver::DerivedConstants<Real> &derived, potential
   ScaleBranch(0, M, grid, s.SCALE);
 }
 
-template void Sweep(double, const driver::DerivedConstants<float> &, potential::Grid &,
+template void Sweep(double, const potential::DerivedConstants<float> &, potential::Grid &,
                     SweepState<float> &, textio::RecordWriter &, textio::RunEnd &);
-template void Sweep(double, const driver::DerivedConstants<double> &, potential::Grid &,
+template void Sweep(double, const potential::DerivedConstants<double> &, potential::Grid &,
                     SweepState<double> &, textio::RecordWriter &, textio::RunEnd &);
 
 } // namespace rovib::solver

@@ -19,8 +19,8 @@ struct Setting {
     grid.N = static_cast<std::int32_t>(P.size()) - 1;
     grid.P = std::move(P);
   }
-  driver::RunParameters params;
-  driver::DerivedConstants<float> derived;
+  potential::RunParameters params;
+  potential::DerivedConstants<float> derived;
   potential::Grid grid;
 };
 

@@ -18,10 +18,10 @@ TEST(EnergyLoop, EndsAtOnceWhenAnEstimateRepeats) {
 
   // A flat potential far above zero with the energy on it: every correction is far below the
   // spacing of doubles at 1e30, so the first update gives the same estimate again.
-  driver::RunParameters params;
+  potential::RunParameters params;
   params.ENER = 1e30;
   params.TRE = -1;
-  driver::DerivedConstants<float> derived;
+  potential::DerivedConstants<float> derived;
   derived.FK = 1;
   derived.H = 0.1f;
   derived.H2K = 0.01f;
