@@ -1,6 +1,7 @@
 #include "analysis/level_analysis.h"
 
 #include "textio/float_env.h"
+#include "textio/working_precision.h"
 
 #include <cmath>
 
@@ -8,7 +9,6 @@ namespace rovib::analysis {
 
 using textio::Power;
 using textio::Store;
-using textio::Stored;
 using textio::Wide;
 
 template <typename Real>
@@ -29,11 +29,11 @@ void AnalyseLevel(const potential::RunParameters &params,
     }
   }
 
-  level.FNORM = Stored(1 / textio::SquareRoot(Wide(SUM) * Wide(derived.H)));
+  level.FNORM = Store<double>(1 / textio::SquareRoot(Wide(SUM) * Wide(derived.H)));
   level.BSUM = 0;
   for (std::size_t I = 0; I <= N; ++I) {
     level.X = potential::Radius(static_cast<std::int32_t>(I), derived.H, params.R1);
-    const double normalised = Stored(P[I] * level.FNORM);
+    const double normalised = Store<double>(P[I] * level.FNORM);
     level.PN = Store<Real>(normalised);
     level.BSUM = Store<Real>(Wide(level.BSUM) + Power(normalised, 2) / Power(Wide(level.X), 2));
     P[I] = Wide(level.PN);

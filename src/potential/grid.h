@@ -1,7 +1,7 @@
 // The radial grid: its last index, the radius of a point, and the arrays U and P on it.
 #pragma once
 
-#include "textio/float_env.h"
+#include "textio/working_precision.h"
 
 #include <cstdint>
 #include <vector>

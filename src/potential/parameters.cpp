@@ -1,38 +1,37 @@
 #include "potential/parameters.h"
 
 #include "textio/float_env.h"
+#include "textio/working_precision.h"
 
 namespace rovib::potential {
 
 using textio::Power;
 using textio::Store;
-using textio::Stored;
 using textio::Wide;
-using textio::WorkingConstant;
 
 template <typename Real>
 void DeriveConstants(RunParameters &params, DerivedConstants<Real> &derived) {
   // The factor of FK enters with its value in the working precision.
-  derived.FK = Stored(params.RM * Wide(WorkingConstant<Real>(0.05932032f, 0.05932032)));
+  derived.FK = Store<double>(params.RM * Wide(kFKPerMass.In<Real>()));
   // The step and its square are formed from the unrounded quotient.
-  const double q = Stored((params.R2 - params.R1) / params.SN);
+  const double q = Store<double>((params.R2 - params.R1) / params.SN);
   derived.H = Store<Real>(q);
-  const double p = Stored(Power(q, 2) * derived.FK);
+  const double p = Store<double>(Power(q, 2) * derived.FK);
   derived.H2K = Store<Real>(p);
   derived.H2K12 = Store<Real>(p / 12);
   derived.AL = 0;
-  derived.HARTREE = WorkingConstant<Real>(219474.64f, 219474.64);
-  derived.BOHR = WorkingConstant<Real>(0.5291771f, 0.5291771);
+  derived.HARTREE = kHartree.In<Real>();
+  derived.BOHR = kBohr.In<Real>();
 
   const double hartree = Wide(derived.HARTREE);
   const double bohr = Wide(derived.BOHR);
-  params.Re = Stored(params.Re * bohr);
-  params.EV = Stored(params.EV * hartree);
-  params.C[2] = Stored((hartree / bohr) * params.C[2]);
+  params.Re = Store<double>(params.Re * bohr);
+  params.EV = Store<double>(params.EV * hartree);
+  params.C[2] = Store<double>((hartree / bohr) * params.C[2]);
   for (int k = 3; k <= 15; ++k) {
-    const double factor = Stored(hartree / Power(bohr, k - 1));
+    const double factor = Store<double>(hartree / Power(bohr, k - 1));
     double &Ck = params.C[static_cast<std::size_t>(k)];
-    Ck = Stored(factor * Ck);
+    Ck = Store<double>(factor * Ck);
   }
 }
 

@@ -2,9 +2,17 @@
 // potential's atomic units to Angstrom and cm-1: plain data that every phase reads.
 #pragma once
 
+#include "textio/working_precision.h"
+
 #include <array>
 
 namespace rovib::potential {
+
+/// cm-1 per hartree, Angstrom per bohr, and the factor of FK: 2 mu / hbar^2 in Angstrom^-2 per
+/// cm-1 for a reduced mass of one atomic mass unit.
+constexpr textio::WorkingConstant kHartree{219474.64f, 219474.64};
+constexpr textio::WorkingConstant kBohr{0.5291771f, 0.5291771};
+constexpr textio::WorkingConstant kFKPerMass{0.05932032f, 0.05932032};
 
 /// The 23 input values in reading order; Re, EV and C2..C15 are converted in place.
 struct RunParameters {

@@ -8,7 +8,6 @@ namespace rovib::potential {
 
 using textio::Power;
 using textio::Store;
-using textio::Stored;
 using textio::Wide;
 
 template <typename Real>
@@ -23,18 +22,18 @@ double PotentialAt(Real X, const potential::RunParameters &params,
 
   // The order of this sum is part of the result.
   double S = Wide(T[4]);
-  S = Stored(S + Wide(T[2]));
-  S = Stored(S + Wide(T[3]));
-  S = Stored(S + Wide(T[1]));
+  S = Store<double>(S + Wide(T[2]));
+  S = Store<double>(S + Wide(T[3]));
+  S = Store<double>(S + Wide(T[1]));
   for (int k = 14; k >= 5; --k)
-    S = Stored(S + Wide(T[k]));
+    S = Store<double>(S + Wide(T[k]));
 
   const double J = params.SJ1;
   const double AL = Wide(derived.AL);
-  const double numerator = Stored(Power(J, 2) + J - Power(AL, 2) - AL);
-  const double denominator = Stored(Power(Wide(X), 2) * derived.FK);
-  const double W = Stored(numerator / denominator);
-  return Stored(S + W);
+  const double numerator = Store<double>(Power(J, 2) + J - Power(AL, 2) - AL);
+  const double denominator = Store<double>(Power(Wide(X), 2) * derived.FK);
+  const double W = Store<double>(numerator / denominator);
+  return Store<double>(S + W);
 }
 
 void SizeGrid(const potential::RunParameters &params, Grid &grid, textio::RunEnd &run_end) {
@@ -57,7 +56,7 @@ template <typename Real>
 void PointRecord(textio::RecordWriter &writer, Real X, std::string_view label, double U) {
   writer.BeginRecord(textio::Channel::File);
   writer.PutText("X=");
-  writer.PutSingle(X);
+  writer.PutSingle(textio::InSingleLayout(X));
   writer.PutText("            ");
   writer.PutText(label);
   writer.PutDouble(U);

@@ -3,6 +3,7 @@
 #include "textio/float_env.h"
 #include "textio/number_text.h"
 #include "textio/report_numbers.h"
+#include "textio/working_precision.h"
 
 #include <cmath>
 #include <string>
@@ -12,7 +13,6 @@ namespace rovib::solver {
 
 using textio::Power;
 using textio::Store;
-using textio::Stored;
 using textio::Wide;
 
 namespace {
@@ -30,7 +30,8 @@ template <typename Real>
 [[noreturn]] void NotConverged(const potential::RunParameters &params, const LoopState<Real> &loop,
                                Real smallest, bool cycled, textio::RunEnd &run_end) {
   char smallest_text[textio::kNumberTextCapacity];
-  const std::size_t smallest_length = textio::FormatSingle(smallest, smallest_text);
+  const std::size_t smallest_length =
+      textio::FormatSingle(textio::InSingleLayout(smallest), smallest_text);
   char threshold_text[textio::kNumberTextCapacity];
   const std::size_t threshold_length = textio::FormatDouble(params.TRE, threshold_text);
   std::string message = "energy did not converge to TRE=";
@@ -69,14 +70,14 @@ void RunEnergyLoop(potential::RunParameters &params,
     const double H2 = Power(Wide(derived.H), 2);
     loop.dE = Store<Real>((2 * Wide(sweep.YNEW) - Wide(sweep.YLAST) - Wide(sweep.YIN)) / H2 +
                           derived.FK * Wide(sweep.UE));
-    const double correction = Stored(Wide(loop.dE) / (derived.FK * Wide(loop.SUM)));
+    const double correction = Store<double>(Wide(loop.dE) / (derived.FK * Wide(loop.SUM)));
     loop.dE = Store<Real>(correction);
-    params.ENER = Stored(params.ENER + correction);
+    params.ENER = Store<double>(params.ENER + correction);
     ++loop.passes;
 
     writer.BeginRecord(textio::Channel::File);
     writer.PutText("dE=");
-    writer.PutSingle(loop.dE);
+    writer.PutSingle(textio::InSingleLayout(loop.dE));
     writer.EndRecord();
 
     const Real size = std::fabs(loop.dE);

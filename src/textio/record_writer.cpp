@@ -241,7 +241,7 @@ void RecordWriter::PutSingle(float value) {
   PlaceNumber(text, FormatSingle(value, text), kSingleField);
 }
 
-void RecordWriter::PutSingle(double value) {
+void RecordWriter::PutSingle(SingleLayout value) {
   char text[kNumberTextCapacity];
   PlaceNumber(text, FormatSingle(value, text), kSingleField);
 }

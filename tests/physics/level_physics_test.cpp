@@ -1,6 +1,7 @@
 // Whole runs on potentials with closed-form levels: a harmonic oscillator and the Morse curve of
 // CO as a power series. E, the node count and Bv must agree with the analytic values within
 // what the grid and the single-precision working quantities allow.
+#include "potential/parameters.h"
 #include "support/test_support.h"
 
 #include <array>
@@ -14,9 +15,9 @@ namespace rovib::testing {
 namespace {
 
 // The units the program converts with, at their single-precision values.
-const double kHartree = static_cast<double>(219474.64f);
-const double kBohr = static_cast<double>(0.5291771f);
-const double kFactor = static_cast<double>(0.05932032f); // FK per atomic mass unit
+constexpr double kHartree = potential::kHartree.In<float>();
+constexpr double kBohr = potential::kBohr.In<float>();
+constexpr double kFactor = potential::kFKPerMass.In<float>(); // FK per atomic mass unit
 
 // An input for a potential whose coefficients `c[k]` (k = 2..15) are in cm-1 per Angstrom^(k-1)
 // about `re` (Angstrom); they are converted back to the atomic units the program reads.

@@ -3,6 +3,7 @@
 #include "driver/run_ending.h"
 #include "support/test_support.h"
 #include "textio/float_env.h"
+#include "textio/working_precision.h"
 
 #include <cmath>
 #include <functional>
@@ -58,13 +59,13 @@ struct FailureCase {
 };
 
 const FailureCase kFailures[] = {
-    {"zero over zero", [] { sink = Stored(zero / zero); },
+    {"zero over zero", [] { sink = Store<double>(zero / zero); },
      "\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n"},
-    {"one over zero", [] { sink = Stored(1 / zero); },
+    {"one over zero", [] { sink = Store<double>(1 / zero); },
      "\r\nrun-time error M6103: MATH\r\n- floating-point error: divide by zero\r\n"},
-    {"double overflow", [] { sink = Stored(huge * huge); },
+    {"double overflow", [] { sink = Store<double>(huge * huge); },
      "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n"},
-    {"single store overflow", [] { single_sink = ToSingle(1e39 * (huge / 1e300)); },
+    {"single store overflow", [] { single_sink = Store<float>(1e39 * (huge / 1e300)); },
      "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n"},
     {"power overflow", [] { sink = Power(huge, 2); },
      "\r\nrun-time error M6203: MATH\r\n- **: OVERFLOW error\r\n"},
@@ -92,10 +93,10 @@ TEST(FloatingPointFailures, HardwareTrapsGiveTheSameReports) {
 TEST(FloatingPointFailures, UnderflowAndInexactPass) {
   for (bool hardware : {false, true}) {
     const auto body = [] {
-      sink = Stored(tiny * tiny);
-      single_sink = ToSingle(tiny);
+      sink = Store<double>(tiny * tiny);
+      single_sink = Store<float>(tiny);
       EXPECT_EQ(0.0, Power(tiny, 14));
-      sink = Stored(1.0 / 3.0);
+      sink = Store<double>(1.0 / 3.0);
     };
     if (hardware) {
       EXPECT_EQ(std::make_pair(0, std::string()), TrapReport(body));
