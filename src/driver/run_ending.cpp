@@ -39,7 +39,7 @@ std::string RunEnding::ReportBytes(const textio::Report &report) {
   const bool math = report.context == textio::ErrorContext::Math;
   std::string message = report.message;
   if (message.empty() && !math)
-    message = std::string(FileReportText(report.number));
+    message = std::string(textio::FileReportText(report.number));
 
   char number[16];
   std::snprintf(number, sizeof number, "%04d", report.number);

@@ -2,51 +2,66 @@
 
 #include "textio/report_numbers.h"
 
-namespace rovib::driver {
+#include <iterator>
+
+namespace rovib::textio {
 
 namespace {
 
-struct ReportText {
-  int number;
-  std::string_view text;
+constexpr ReportEntry kReportTable[] = {
+    {'F', kRepeatCountBeyondRange, "repeat count beyond the 32-bit integer range"},
+    {'F', kRepeatCountNotInteger, "repeat count holds a character other than a sign and digits"},
+    {'F', kNumberBeyondRange, "number beyond the double-precision range"},
+    {'F', kNotANumber, "value is not a number"},
+    {'F', kTypedLineTooLong, "typed line longer than 130 characters"},
+    {'F', kInvalidName, "invalid file name"},
+    {'F', kAccessDenied, "access denied"},
+    {'F', kAppearedMeanwhile, "file appeared while it was being created"},
+    {'F', kNoSuchName, "file or folder not found"},
+    {'F', kTooManyOpen, "too many open files"},
+    {'F', kOtherOpenFailure, "file cannot be opened"},
+    {'F', kWriteDenied, "write access denied"},
+    {'F', kDiskFull, "no space left on device"},
+    {'F', kOtherWriteFailure, "write failed"},
+    {'F', kReadFailed, "read of standard input failed"},
+    {'F', kEndOfInput, "end of input before all values were read"},
+    {'F', kRepeatCountZero, "repeat count of zero"},
+    {'F', kSecondRepeatCount, "second repeat count in one value"},
+    {'F', kNotANumberKind, "quoted or parenthesised value where a number is expected"},
+    {'F', kValueTooLong, "value longer than 519 characters"},
+    {'F', kNoMemory, "no memory for a file's buffer"},
+    {'F', kGridTooLarge, "grid of more than 1000000 intervals"},
+    {'F', kGridNoMemory, "no memory for a grid of this size"},
+    {'F', kGridTooSmall, "grid of fewer than 2 intervals"},
+    {'F', kEnergyNotConverged, "energy did not converge"},
+    {'M', kTrapInvalid, "floating-point error: invalid"},
+    {'M', kTrapDivideByZero, "floating-point error: divide by zero"},
+    {'M', kTrapOverflow, "floating-point error: overflow"},
+    {'M', kMathDomain, "DOMAIN error"},
+    {'M', kMathSing, "SING error"},
+    {'M', kMathOverflow, "OVERFLOW error"},
+    {'M', kMathTotalLoss, "TLOSS error"},
 };
 
-// Every F number the program can report; README.md lists the same table for users.
-constexpr ReportText kReportTexts[] = {
-    {textio::kRepeatCountBeyondRange, "repeat count beyond the 32-bit integer range"},
-    {textio::kRepeatCountNotInteger, "repeat count holds a character other than a sign and digits"},
-    {textio::kNumberBeyondRange, "number beyond the double-precision range"},
-    {textio::kNotANumber, "value is not a number"},
-    {textio::kTypedLineTooLong, "typed line longer than 130 characters"},
-    {textio::kInvalidName, "invalid file name"},
-    {textio::kAccessDenied, "access denied"},
-    {textio::kAppearedMeanwhile, "file appeared while it was being created"},
-    {textio::kNoSuchName, "file or folder not found"},
-    {textio::kTooManyOpen, "too many open files"},
-    {textio::kOtherOpenFailure, "file cannot be opened"},
-    {textio::kWriteDenied, "write access denied"},
-    {textio::kDiskFull, "no space left on device"},
-    {textio::kOtherWriteFailure, "write failed"},
-    {textio::kReadFailed, "read of standard input failed"},
-    {textio::kEndOfInput, "end of input before all values were read"},
-    {textio::kRepeatCountZero, "repeat count of zero"},
-    {textio::kSecondRepeatCount, "second repeat count in one value"},
-    {textio::kNotANumberKind, "quoted or parenthesised value where a number is expected"},
-    {textio::kValueTooLong, "value longer than 519 characters"},
-    {textio::kNoMemory, "no memory for a file's buffer"},
-    {textio::kGridTooLarge, "grid of more than 1000000 intervals"},
-    {textio::kGridNoMemory, "no memory for a grid of this size"},
-    {textio::kGridTooSmall, "grid of fewer than 2 intervals"},
-    {textio::kEnergyNotConverged, "energy did not converge"},
-};
+std::string_view TextOf(char letter, int number, std::string_view otherwise) {
+  for (const ReportEntry &entry : kReportTable)
+    if (entry.letter == letter && entry.number == number)
+      return entry.text;
+  return otherwise;
+}
 
 } // namespace
 
-std::string_view FileReportText(int number) {
-  for (const ReportText &entry : kReportTexts)
-    if (entry.number == number)
-      return entry.text;
-  return "input or output failure";
+ReportTable AllReports() {
+  return {std::begin(kReportTable), std::end(kReportTable)};
 }
 
-} // namespace rovib::driver
+std::string_view FileReportText(int number) {
+  return TextOf('F', number, "input or output failure");
+}
+
+std::string_view MathReportText(int number) {
+  return TextOf('M', number, "");
+}
+
+} // namespace rovib::textio

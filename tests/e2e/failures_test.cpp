@@ -244,7 +244,7 @@ TEST_P(FailureTest, ReportsOnceAndKeepsEveryOtherFile) {
 
   EXPECT_EQ(1, result.status);
   const std::string report = "\r\n" + failure.heading + "\r\n- " +
-                             std::string(driver::FileReportText(failure.number)) + "\r\n";
+                             std::string(textio::FileReportText(failure.number)) + "\r\n";
   EXPECT_EQ("", FirstDifference(report, result.err)) << "stderr";
   EXPECT_EQ(failure.summary_written ? complete.out : "", result.out) << "stdout";
 
@@ -350,7 +350,7 @@ TEST_P(ClosedStreamTest, NoFileTakesItsPlace) {
   const std::string report = closed.heading.empty()
                                  ? ""
                                  : "\r\n" + closed.heading + "\r\n- " +
-                                       std::string(driver::FileReportText(closed.number)) + "\r\n";
+                                       std::string(textio::FileReportText(closed.number)) + "\r\n";
   EXPECT_EQ("", FirstDifference(report, result.err)) << "stderr";
   EXPECT_EQ("", result.out);
   std::vector<std::string> left;
