@@ -48,7 +48,7 @@ public:
   /// True once a standard-output record has been written and its line not yet ended.
   bool LinePending() const { return line_pending_; }
   /// The writer's end-of-run step: closes the connected file, then ends a pending output line.
-  void FinishRun();
+  void CloseOutputs();
 
 private:
   // Implementation state; see record_writer.cpp.

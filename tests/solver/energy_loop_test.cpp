@@ -38,7 +38,7 @@ TEST(EnergyLoop, EndsAtOnceWhenAnEstimateRepeats) {
     textio::RecordWriter writer(run_end);
     EXPECT_THROW(RunEnergyLoop(params, derived, grid, sweep, loop, writer, run_end),
                  testing::RecordingRunEnd::Ended);
-    writer.FinishRun();
+    writer.CloseOutputs();
   }
   ASSERT_EQ(1u, run_end.reports.size());
   EXPECT_EQ(6804, run_end.reports[0].number);

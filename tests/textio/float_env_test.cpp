@@ -24,7 +24,7 @@ std::string FlagCheckReport(const std::function<void()> &body) {
   try {
     body();
   } catch (const RecordingRunEnd::Ended &) {
-    report = driver::RunEnding::ReportBytes(run_end.reports.at(0));
+    report = driver::ReportingRunEnd::ReportBytes(run_end.reports.at(0));
   }
   LeaveFloatingPointEnvironment();
   return report;
@@ -34,11 +34,11 @@ std::string FlagCheckReport(const std::function<void()> &body) {
 // error, with its exit status.
 std::pair<int, std::string> TrapReport(const std::function<void()> &body) {
   const rovib::testing::ProcessResult child = rovib::testing::RunInChild([&](int out_fd) {
-    driver::RunEnding ending(out_fd);
+    driver::ReportingRunEnd ending(out_fd);
     EnterFloatingPointEnvironment(ending, true);
     try {
       body();
-    } catch (const driver::RunEnded &ended) {
+    } catch (const driver::RunExit &ended) {
       _exit(ended.status); // failures found without a trap end the run the ordinary way
     }
   });
