@@ -38,13 +38,10 @@ double MorseEnergy(int v) {
 // atomic units of the input: C[k] in hartree/bohr^(k-1) for k = 2..15.
 std::array<double, 16> MorseSeriesInAtomicUnits() {
   const double a = std::sqrt(kWexe * kFK), De = kWe * kWe / (4 * kWexe);
-  std::array<double, 16> C{};
-  double factorial = 1;
+  std::array<double, 16> C = MorseSeries(De, a);
   for (int n = 1; n <= 14; ++n) {
-    factorial *= n;
-    const double sign = n % 2 ? -1.0 : 1.0;
-    const double per_angstrom = De * sign * (std::pow(2.0, n) - 2) / factorial * std::pow(a, n);
-    C[static_cast<std::size_t>(n + 1)] = per_angstrom * std::pow(kBohr, n) / kHartree;
+    double &Ck = C[static_cast<std::size_t>(n + 1)];
+    Ck = Ck * std::pow(kBohr, n) / kHartree;
   }
   return C;
 }

@@ -1,20 +1,18 @@
 // The energy loop's ends that a whole run reaches only rarely: an estimate met again.
 #include "solver/energy_loop.h"
 #include "support/test_support.h"
+#include "support/working_folder.h"
 #include "textio/record_writer.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace rovib::solver {
 namespace {
 
 TEST(EnergyLoop, EndsAtOnceWhenAnEstimateRepeats) {
   testing::TempDir dir;
-  char previous[4096];
-  ASSERT_NE(nullptr, getcwd(previous, sizeof previous));
-  ASSERT_EQ(0, chdir(dir.path().c_str()));
+  const testing::ScopedWorkingFolder in_dir(dir.path());
 
   // A flat potential far above zero with the energy on it: every correction is far below the
   // spacing of doubles at 1e30, so the first update gives the same estimate again.
@@ -48,7 +46,6 @@ TEST(EnergyLoop, EndsAtOnceWhenAnEstimateRepeats) {
   // The one record written stays.
   const std::string steps = testing::ReadFile("STEPS.OUT");
   EXPECT_EQ(1, std::count(steps.begin(), steps.end(), '\n'));
-  ASSERT_EQ(0, chdir(previous));
 }
 
 } // namespace
