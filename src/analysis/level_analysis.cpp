@@ -3,6 +3,7 @@
 #include "textio/float_env.h"
 #include "textio/working_precision.h"
 
+#include <cassert>
 #include <cmath>
 
 namespace rovib::analysis {
@@ -15,6 +16,7 @@ template <typename Real>
 void AnalyseLevel(const potential::RunParameters &params,
                   const potential::DerivedConstants<Real> &derived, Real SUM, potential::Grid &grid,
                   LevelAnalysis<Real> &level) {
+  assert(grid.P.size() == potential::PointCount(grid.N)); // the sweeps have filled P
   std::vector<double> &P = grid.P;
   const auto N = static_cast<std::size_t>(grid.N);
 

@@ -2,6 +2,7 @@
 
 #include "textio/working_precision.h"
 
+#include <cassert>
 #include <cmath>
 
 namespace rovib::analysis {
@@ -58,6 +59,7 @@ void WriteWavefunction(const potential::RunParameters &params,
                        const potential::DerivedConstants<Real> &derived,
                        const LevelAnalysis<Real> &level, const potential::Grid &grid,
                        textio::RecordWriter &writer) {
+  assert(grid.P.size() == potential::PointCount(grid.N)); // the analysis has normalised P
   writer.OpenFile("Wavefunction.OUT");
   const auto N = static_cast<std::size_t>(grid.N);
   for (std::size_t I = 0; I <= N; ++I) {

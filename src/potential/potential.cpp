@@ -2,6 +2,7 @@
 
 #include "textio/report_numbers.h"
 
+#include <cassert>
 #include <new>
 
 namespace rovib::potential {
@@ -69,6 +70,7 @@ template <typename Real>
 void BuildPotential(const potential::RunParameters &params,
                     const potential::DerivedConstants<Real> &derived, Grid &grid,
                     textio::RecordWriter &writer) {
+  assert(grid.U.size() == PointCount(grid.N)); // SizeGrid has run
   writer.OpenFile("POTENTIAL.OUT");
   // The counter loop over 1..SN makes (SN - 1 + 1) truncated passes, none when that is below 1.
   const double passes = params.SN - 1 + 1;

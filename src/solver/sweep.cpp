@@ -3,6 +3,7 @@
 #include "textio/stop.h"
 #include "textio/working_precision.h"
 
+#include <cassert>
 #include <string_view>
 
 namespace rovib::solver {
@@ -69,6 +70,10 @@ void ScaleBranch(std::size_t first, std::size_t last, potential::Grid &grid, dou
 template <typename Real>
 void Sweep(double ENER, const potential::DerivedConstants<Real> &derived, potential::Grid &grid,
            SweepState<Real> &s, textio::RecordWriter &writer, textio::RunEnd &run_end) {
+  // CheckGridForSweeps has passed the grid and SizeGrid has sized its arrays: both branches'
+  // start points and their neighbours exist.
+  assert(grid.N >= 2 && grid.U.size() == potential::PointCount(grid.N) &&
+         grid.P.size() == potential::PointCount(grid.N));
   const auto N = static_cast<std::size_t>(grid.N);
   const std::vector<double> &P = grid.P;
 
