@@ -1,6 +1,7 @@
 // The rooms of the source tree and what each may include: the text layer stands alone, the
 // physics (potential, solver, analysis) builds on it and on the rooms below it, and only the run
-// driver sees everything. No header of the physics reaches the reader of standard input, even
+// driver sees everything. Any other folder is a program of its own, which may use the shared
+// rooms but not the driver. No header of the physics reaches the reader of standard input, even
 // through another header.
 #include <filesystem>
 #include <fstream>
@@ -77,10 +78,12 @@ TEST(IncludeRules, EachRoomIncludesOnlyTheRoomsBelowIt) {
     if (room == file)
       continue; // main.cpp, which wires the process to the driver
     const auto rule = allowed.find(room);
-    ASSERT_NE(rule, allowed.end()) << file << " lies in a room without include rules";
+    std::set<std::string> may_include = {"textio", "potential", "solver", "analysis", room};
+    if (rule != allowed.end())
+      may_include = rule->second;
     for (const std::string &included : ProjectIncludes(kSourceRoot / file)) {
       EXPECT_TRUE(fs::exists(kSourceRoot / included)) << file << " includes " << included;
-      EXPECT_EQ(1u, rule->second.count(RoomOf(included))) << file << " includes " << included;
+      EXPECT_EQ(1u, may_include.count(RoomOf(included))) << file << " includes " << included;
     }
   }
 }

@@ -14,9 +14,9 @@ namespace rovib::testing {
 namespace {
 
 // The units the program converts with, at their single-precision values.
-constexpr double kHartree = potential::kHartree.In<float>();
-constexpr double kBohr = potential::kBohr.In<float>();
-constexpr double kFactor = potential::kFKPerMass.In<float>(); // FK per atomic mass unit
+constexpr double kHartree = textio::Wide(potential::kHartree.In<float>());
+constexpr double kBohr = textio::Wide(potential::kBohr.In<float>());
+constexpr double kFactor = textio::Wide(potential::kFKPerMass.In<float>()); // FK per mass unit
 
 // An input for a potential whose coefficients `c[k]` (k = 2..15) are in cm-1 per Angstrom^(k-1)
 // about `re` (Angstrom); they are converted back to the atomic units the program reads.
