@@ -1,35 +1,25 @@
 // One Numerov sweep over a harmonic well of 10000 intervals, with the working quantities in
 // single and in double precision: the cost of --double where it is all arithmetic.
-#include "driver/parameters.h"
 #include "potential/grid.h"
+#include "potential/parameters.h"
 #include "solver/sweep.h"
+#include "support/test_support.h"
 #include "textio/record_writer.h"
-#include "textio/run_end.h"
 
 #include <benchmark/benchmark.h>
-#include <cstdio>
 
 namespace {
-
-class AbortingRunEnd : public rovib::textio::RunEnd {
-protected:
-  void OnRunTimeError(const rovib::textio::Report &report) override {
-    std::fprintf(stderr, "unexpected report %d\n", report.number);
-    std::abort();
-  }
-  void OnEndRun(int) override { std::abort(); }
-};
 
 template <typename Real> void Sweep(benchmark::State &state) {
   // U = 250000 FK d^2 about 2 Angstrom on [0.6, 3.4]: a quantum of 1000 cm-1, ENER near v = 0.
   const int N = 10000;
-  rovib::driver::RunParameters params;
+  rovib::potential::RunParameters params;
   params.R1 = 0.6;
   params.R2 = 3.4;
   params.SN = N;
   params.RM = 1.0;
-  rovib::driver::DerivedConstants<Real> derived;
-  rovib::driver::DeriveConstants(params, derived);
+  rovib::potential::DerivedConstants<Real> derived;
+  rovib::potential::DeriveConstants(params, derived);
   rovib::potential::Grid grid;
   grid.N = N;
   grid.U.resize(N + 1);
@@ -38,7 +28,8 @@ template <typename Real> void Sweep(benchmark::State &state) {
     const double d = params.R1 + I * (params.R2 - params.R1) / N - 2.0;
     grid.U[static_cast<std::size_t>(I)] = 250000.0 * derived.FK * d * d;
   }
-  AbortingRunEnd run_end;
+  // A sweep of this well neither reports nor stops; if one did, the benchmark ends there.
+  rovib::testing::RecordingRunEnd run_end;
   rovib::textio::RecordWriter writer(run_end);
   rovib::solver::SweepState<Real> sweep;
   for (auto _ : state) {

@@ -38,17 +38,6 @@ std::string MemoryFile::Contents() const {
   }
 }
 
-void RecordingRunEnd::OnRunTimeError(const textio::Report &report_made) {
-  ++reports;
-  report = report_made;
-  throw Ended{};
-}
-
-void RecordingRunEnd::OnEndRun(int status) {
-  end_status = status;
-  throw Ended{};
-}
-
 void Require(bool holds, const std::string &what) {
   if (holds)
     return;

@@ -1,12 +1,9 @@
-// What the fuzz targets share: input bytes and output streams as in-memory descriptors, a run
-// ending that records its report and throws, and the check that aborts on a bad outcome.
+// What the fuzz targets share besides the test kit: input bytes and output streams as in-memory
+// descriptors, and the check that aborts on a bad outcome.
 #pragma once
-
-#include "textio/run_end.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 
 namespace rovib::fuzz {
@@ -25,19 +22,6 @@ public:
 
 private:
   int fd_;
-};
-
-/// A run ending that records the one report and the status, and leaves by throwing `Ended`.
-class RecordingRunEnd : public textio::RunEnd {
-public:
-  struct Ended {};
-  std::optional<textio::Report> report;
-  int reports = 0;
-  std::optional<int> end_status;
-
-protected:
-  void OnRunTimeError(const textio::Report &report) override;
-  void OnEndRun(int status) override;
 };
 
 /// Prints `what` on standard error and aborts, so that libFuzzer keeps the input, when

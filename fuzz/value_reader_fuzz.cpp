@@ -2,8 +2,9 @@
 // requests. The requests must either fill all 23 parameters with finite numbers or end with one
 // report of the reader's own (context READ, name CON, a reader number); the reading must raise
 // no floating-point exception flag, which the run would later take for an arithmetic failure.
-#include "driver/parameters.h"
+#include "driver/parameter_input.h"
 #include "fuzz_support.h"
+#include "support/test_support.h"
 #include "textio/value_reader.h"
 
 #include <cfenv>
@@ -18,7 +19,7 @@ using rovib::fuzz::Require;
 
 constexpr int kTrappedFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
-bool AllFinite(const rovib::driver::RunParameters &params) {
+bool AllFinite(const rovib::potential::RunParameters &params) {
   const double read[] = {params.R1,  params.R2, params.SN, params.SJ1, params.ENER,
                          params.TRE, params.RM, params.Re, params.EV};
   for (const double value : read)
@@ -30,10 +31,10 @@ bool AllFinite(const rovib::driver::RunParameters &params) {
   return true;
 }
 
-void CheckReport(const rovib::fuzz::RecordingRunEnd &run_end) {
+void CheckReport(const rovib::testing::RecordingRunEnd &run_end) {
   Require(!run_end.end_status.has_value(), "the reader ended the run without a report");
-  Require(run_end.reports == 1 && run_end.report.has_value(), "not exactly one report");
-  const rovib::textio::Report &report = *run_end.report;
+  Require(run_end.reports.size() == 1, "not exactly one report");
+  const rovib::textio::Report &report = run_end.reports[0];
   const std::string number = std::to_string(report.number);
   Require(rovib::fuzz::IsReaderReport(report.number), "report " + number + " is not the reader's");
   Require(report.context == rovib::textio::ErrorContext::Read, "report " + number + " not READ");
@@ -44,8 +45,8 @@ void CheckReport(const rovib::fuzz::RecordingRunEnd &run_end) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   rovib::fuzz::MemoryFile input(data, size);
-  rovib::fuzz::RecordingRunEnd run_end;
-  rovib::driver::RunParameters params;
+  rovib::testing::RecordingRunEnd run_end;
+  rovib::potential::RunParameters params;
   std::feclearexcept(FE_ALL_EXCEPT);
   bool filled = false;
   {
@@ -53,12 +54,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     try {
       rovib::driver::ReadParameters(reader, params);
       filled = true;
-    } catch (const rovib::fuzz::RecordingRunEnd::Ended &) {
+    } catch (const rovib::testing::RecordingRunEnd::Ended &) {
     }
   }
   Require(std::fetestexcept(kTrappedFlags) == 0, "reading raised a floating-point flag");
   if (filled) {
-    Require(run_end.reports == 0 && !run_end.end_status.has_value(),
+    Require(run_end.reports.empty() && !run_end.end_status.has_value(),
             "the requests were filled after the run had ended");
     Require(AllFinite(params), "a parameter is not a finite number");
   } else {

@@ -4,11 +4,14 @@
 // status 0 and nothing on standard error, or with status 1 and one run-time error report; the files
 // it leaves must be a leading part of START.OUT, POTENTIAL.OUT, STEPS.OUT, Wavefunction.OUT, each
 // empty or made of whole lines. Anything else aborts.
-#include "driver/parameters.h"
+#include "driver/parameter_input.h"
 #include "driver/run_program.h"
 #include "fuzz_support.h"
 #include "potential/grid.h"
+#include "support/test_support.h"
+#include "support/working_folder.h"
 #include "textio/report_numbers.h"
+#include "textio/report_table.h"
 #include "textio/value_reader.h"
 
 #include <algorithm>
@@ -16,12 +19,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
 #include <string>
 #include <sys/resource.h>
-#include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -35,8 +34,6 @@ using rovib::fuzz::Require;
 // build (20000 intervals took 4.4 s, too close to the 5 s limit of an input).
 constexpr double kLargestFuzzedGrid = 5000;
 
-const char *const kOutputFiles[] = {"START.OUT", "POTENTIAL.OUT", "STEPS.OUT", "Wavefunction.OUT"};
-
 bool EndsLine(const std::string &text) {
   return text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0;
 }
@@ -48,70 +45,30 @@ std::size_t CountLineEnds(const std::string &text) {
   return count;
 }
 
-std::string ReadWholeFile(const char *name) {
-  const int fd = open(name, O_RDONLY | O_CLOEXEC);
-  Require(fd >= 0, std::string("cannot read ") + name);
-  std::string bytes;
-  char buffer[65536];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  close(fd);
-  return bytes;
-}
-
 // Reads the parameters as the run will, to see the size of its grid.
 bool WorthRunning(const std::uint8_t *data, std::size_t size) {
   rovib::fuzz::MemoryFile input(data, size);
-  rovib::fuzz::RecordingRunEnd run_end;
-  rovib::driver::RunParameters params;
+  rovib::testing::RecordingRunEnd run_end;
+  rovib::potential::RunParameters params;
   rovib::textio::ValueReader reader(run_end, input.fd());
   try {
     rovib::driver::ReadParameters(reader, params);
-  } catch (const rovib::fuzz::RecordingRunEnd::Ended &) {
+  } catch (const rovib::testing::RecordingRunEnd::Ended &) {
     return true; // the run ends as soon, with the same report
   }
   return params.SN <= kLargestFuzzedGrid || params.SN >= rovib::potential::kMaxIntervals + 1.0;
 }
 
-// A fresh temporary folder made the current one; the earlier one is current again, and the
-// folder gone, when the object goes.
-class ScratchFolder {
-public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "rovib-fuzz-XXXXXX").string();
-    Require(mkdtemp(pattern.data()) != nullptr, "mkdtemp failed");
-    path_ = pattern;
-    previous_ = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    Require(previous_ >= 0 && chdir(path_.c_str()) == 0, "entering the scratch folder failed");
-  }
-  ~ScratchFolder() {
-    Require(fchdir(previous_) == 0, "leaving the scratch folder failed");
-    close(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder &) = delete;
-  ScratchFolder &operator=(const ScratchFolder &) = delete;
-
-  /// The names the run left in the folder.
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto &entry : std::filesystem::directory_iterator(path_))
-      names.push_back(entry.path().filename().string());
-    return names;
-  }
-
-private:
-  std::string path_;
-  int previous_ = -1;
-};
-
 // The reports an input alone can cause. The folder is fresh and may be written, so a report
 // of the file channel (64xx, 6700) is a fault; so is one of a file grown beyond every size this
 // run can write, which the file-size limit below turns into a failed write.
 bool InputCanCause(char letter, int number) {
-  if (letter == 'M')
-    return number == 6101 || number == 6103 || number == 6104 || (number >= 6201 && number <= 6205);
+  if (letter == 'M') {
+    for (const rovib::textio::ReportEntry &entry : rovib::textio::AllReports())
+      if (entry.letter == 'M' && entry.number == number)
+        return true;
+    return false;
+  }
   return rovib::fuzz::IsReaderReport(number) || number == rovib::textio::kGridTooLarge ||
          number == rovib::textio::kGridNoMemory || number == rovib::textio::kGridTooSmall ||
          number == rovib::textio::kEnergyNotConverged;
@@ -136,14 +93,14 @@ void CheckReport(const std::string &err) {
 }
 
 // The files left must be the first k of the four, in their order, each empty or whole lines.
-std::size_t CheckFiles(const ScratchFolder &folder) {
-  const std::vector<std::string> names = folder.Names();
+std::size_t CheckFiles(const rovib::testing::TempDir &folder) {
+  const std::vector<std::string> names = rovib::testing::ListDir(folder.path());
   std::size_t present = 0;
-  for (const char *file : kOutputFiles) {
-    if (!std::filesystem::exists(file))
+  for (const std::string &file : rovib::testing::kOutputFiles) {
+    if (!rovib::testing::Exists(folder / file))
       break;
-    const std::string bytes = ReadWholeFile(file);
-    Require(bytes.empty() || EndsLine(bytes), std::string(file) + " ends inside a line");
+    const std::string bytes = rovib::testing::ReadFile(folder / file);
+    Require(bytes.empty() || EndsLine(bytes), file + " ends inside a line");
     ++present;
   }
   Require(names.size() == present, "the run left files out of order or of other names");
@@ -169,7 +126,8 @@ void RunOnce(const std::uint8_t *data, std::size_t size, rovib::driver::Precisio
   rovib::fuzz::MemoryFile input(data, size);
   rovib::fuzz::MemoryFile output;
   rovib::fuzz::MemoryFile error;
-  ScratchFolder folder;
+  const rovib::testing::TempDir folder;
+  const rovib::testing::ScopedWorkingFolder in_folder(folder.path());
   const int status = rovib::driver::RunProgram({input.fd(), output.fd(), error.fd()},
                                                rovib::driver::TrapRoute::FlagCheck, precision);
   const std::string out = output.Contents();

@@ -1,20 +1,22 @@
 #include "analysis/level_analysis.h"
 
 #include "textio/float_env.h"
+#include "textio/working_precision.h"
 
+#include <cassert>
 #include <cmath>
 
 namespace rovib::analysis {
 
 using textio::Power;
 using textio::Store;
-using textio::Stored;
 using textio::Wide;
 
 template <typename Real>
-void AnalyseLevel(const driver::RunParameters &params,
-                  const driver::DerivedConstants<Real> &derived, Real SUM, potential::Grid &grid,
+void AnalyseLevel(const potential::RunParameters &params,
+                  const potential::DerivedConstants<Real> &derived, Real SUM, potential::Grid &grid,
                   LevelAnalysis<Real> &level) {
+  assert(grid.P.size() == potential::PointCount(grid.N)); // the sweeps have filled P
   std::vector<double> &P = grid.P;
   const auto N = static_cast<std::size_t>(grid.N);
 
@@ -29,11 +31,11 @@ void AnalyseLevel(const driver::RunParameters &params,
     }
   }
 
-  level.FNORM = Stored(1 / textio::SquareRoot(Wide(SUM) * Wide(derived.H)));
+  level.FNORM = Store<double>(1 / textio::SquareRoot(Wide(SUM) * Wide(derived.H)));
   level.BSUM = 0;
   for (std::size_t I = 0; I <= N; ++I) {
     level.X = potential::Radius(static_cast<std::int32_t>(I), derived.H, params.R1);
-    const double normalised = Stored(P[I] * level.FNORM);
+    const double normalised = Store<double>(P[I] * level.FNORM);
     level.PN = Store<Real>(normalised);
     level.BSUM = Store<Real>(Wide(level.BSUM) + Power(normalised, 2) / Power(Wide(level.X), 2));
     P[I] = Wide(level.PN);
@@ -41,9 +43,11 @@ void AnalyseLevel(const driver::RunParameters &params,
   level.BSUM = Store<Real>(Wide(level.BSUM) * Wide(derived.H));
 }
 
-template void AnalyseLevel(const driver::RunParameters &, const driver::DerivedConstants<float> &,
-                           float, potential::Grid &, LevelAnalysis<float> &);
-template void AnalyseLevel(const driver::RunParameters &, const driver::DerivedConstants<double> &,
-                           double, potential::Grid &, LevelAnalysis<double> &);
+template void AnalyseLevel(const potential::RunParameters &,
+                           const potential::DerivedConstants<float> &, float, potential::Grid &,
+                           LevelAnalysis<float> &);
+template void AnalyseLevel(const potential::RunParameters &,
+                           const potential::DerivedConstants<double> &, double, potential::Grid &,
+                           LevelAnalysis<double> &);
 
 } // namespace rovib::analysis

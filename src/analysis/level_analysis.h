@@ -2,8 +2,8 @@
 // normalisation of P and the rotational constant's sum.
 #pragma once
 
-#include "driver/parameters.h"
 #include "potential/grid.h"
+#include "potential/parameters.h"
 
 #include <cstdint>
 
@@ -22,8 +22,8 @@ template <typename Real> struct LevelAnalysis {
 
 /// Counts the nodes of P, normalises P with `SUM` of the last sweep and sums <1/r^2>.
 template <typename Real>
-void AnalyseLevel(const driver::RunParameters &params,
-                  const driver::DerivedConstants<Real> &derived, Real SUM, potential::Grid &grid,
+void AnalyseLevel(const potential::RunParameters &params,
+                  const potential::DerivedConstants<Real> &derived, Real SUM, potential::Grid &grid,
                   LevelAnalysis<Real> &level);
 
 } // namespace rovib::analysis

@@ -15,7 +15,7 @@ void EchoRecord(textio::RecordWriter &writer, std::string_view label, double val
 
 } // namespace
 
-void WriteEcho(const RunParameters &params, textio::RecordWriter &writer) {
+void WriteEcho(const potential::RunParameters &params, textio::RecordWriter &writer) {
   writer.OpenFile("START.OUT");
   EchoRecord(writer, "R1=", params.R1);
   EchoRecord(writer, "R2=", params.R2);

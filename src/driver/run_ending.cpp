@@ -1,7 +1,7 @@
 #include "driver/run_ending.h"
 
-#include "driver/report_texts.h"
 #include "textio/float_env.h"
+#include "textio/report_table.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -35,11 +35,11 @@ bool CarriesName(textio::ErrorContext context) {
 
 } // namespace
 
-std::string RunEnding::ReportBytes(const textio::Report &report) {
+std::string ReportingRunEnd::ReportBytes(const textio::Report &report) {
   const bool math = report.context == textio::ErrorContext::Math;
   std::string message = report.message;
   if (message.empty() && !math)
-    message = std::string(FileReportText(report.number));
+    message = std::string(textio::FileReportText(report.number));
 
   char number[16];
   std::snprintf(number, sizeof number, "%04d", report.number);
@@ -71,7 +71,7 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-void RunEnding::OnRunTimeError(const textio::Report &report) {
+void ReportingRunEnd::OnRunTimeError(const textio::Report &report) {
   // A report that cannot be written has nowhere left to go; the run ends all the same.
   WriteAll(stderr_fd_, ReportBytes(report));
   // A failure met while the end of run closes its file ends the ending under way.
@@ -80,19 +80,19 @@ void RunEnding::OnRunTimeError(const textio::Report &report) {
   EndRun(1);
 }
 
-void RunEnding::OnEndRun(int status) {
+void ReportingRunEnd::OnEndRun(int status) {
   ending_ = true;
   ending_status_ = status;
   if (writer_ != nullptr)
-    writer_->FinishRun();
+    writer_->CloseOutputs();
   Leave(status);
 }
 
-void RunEnding::Leave(int status) {
+void ReportingRunEnd::Leave(int status) {
   // A trap's handler cannot unwind the phases it interrupted: the process ends here.
   if (textio::InFloatingPointTrap())
     _exit(status);
-  throw RunEnded{status};
+  throw RunExit{status};
 }
 
 } // namespace rovib::driver

@@ -12,16 +12,18 @@ namespace rovib::driver {
 /// Writes all of `bytes` to `fd`, again after an interruption; false when a write fails.
 bool WriteAll(int fd, std::string_view bytes);
 
-/// Thrown by the end of run to leave the phases; caught once, where the run began.
-struct RunEnded {
+/// The exit status of a finished run, thrown by the end of run to leave the phases; caught once,
+/// where the run began.
+struct RunExit {
   int status;
 };
 
-/// Writes the run-time error report and ends the run; the end of run closes the writer's file.
-class RunEnding : public textio::RunEnd {
+/// The program's run end: writes each run-time error report on standard error, performs the end
+/// of run through the attached writer, and leaves the run with its status as a RunExit.
+class ReportingRunEnd : public textio::RunEnd {
 public:
   /// Writes reports to `stderr_fd`.
-  explicit RunEnding(int stderr_fd = 2) : stderr_fd_(stderr_fd) {}
+  explicit ReportingRunEnd(int stderr_fd = 2) : stderr_fd_(stderr_fd) {}
   /// The writer whose end-of-run step the end of run performs.
   void Attach(textio::RecordWriter &writer) { writer_ = &writer; }
 

@@ -1,9 +1,9 @@
 #include "driver/run_program.h"
 
 #include "analysis/level_analysis.h"
-#include "analysis/reports.h"
+#include "analysis/result_files.h"
 #include "driver/echo.h"
-#include "driver/parameters.h"
+#include "driver/parameter_input.h"
 #include "driver/run_ending.h"
 #include "driver/run_state.h"
 #include "potential/potential.h"
@@ -27,12 +27,13 @@ namespace {
 
 template <typename Real>
 [[noreturn]] void RunPhases(RunState<Real> &state, textio::ValueReader &reader,
-                            textio::RecordWriter &writer, RunEnding &ending, TrapRoute traps) {
+                            textio::RecordWriter &writer, ReportingRunEnd &ending,
+                            TrapRoute traps) {
   // 1. The floating-point environment.
   textio::EnterFloatingPointEnvironment(ending, traps == TrapRoute::HardwareWhereAvailable);
   // 2. and 3. The parameters and what follows from them.
   ReadParameters(reader, state.params);
-  DeriveConstants(state.params, state.derived);
+  potential::DeriveConstants(state.params, state.derived);
   // 4. The echo.
   WriteEcho(state.params, writer);
   // 5. The potential.
@@ -77,7 +78,7 @@ int PrintOnStandardOutput(const std::string &text) {
 // The phases over a run state of working precision `Real`.
 template <typename Real>
 [[noreturn]] void RunInPrecision(textio::ValueReader &reader, textio::RecordWriter &writer,
-                                 RunEnding &ending, TrapRoute traps) {
+                                 ReportingRunEnd &ending, TrapRoute traps) {
   auto state = std::make_unique<RunState<Real>>();
   RunPhases(*state, reader, writer, ending, traps);
 }
@@ -85,7 +86,7 @@ template <typename Real>
 } // namespace
 
 int RunProgram(const RunStreams &streams, TrapRoute traps, Precision precision) {
-  RunEnding ending(streams.error);
+  ReportingRunEnd ending(streams.error);
   int status = 1;
   try {
     textio::RecordWriter writer(ending, streams.output);
@@ -99,7 +100,7 @@ int RunProgram(const RunStreams &streams, TrapRoute traps, Precision precision) 
     } catch (const std::bad_alloc &) {
       ending.RunTimeError({textio::kNoMemory, textio::ErrorContext::None, "", ""});
     }
-  } catch (const RunEnded &ended) {
+  } catch (const RunExit &ended) {
     status = ended.status;
   }
   textio::LeaveFloatingPointEnvironment();

@@ -1,8 +1,9 @@
 // The radial grid: its last index, the radius of a point, and the arrays U and P on it.
 #pragma once
 
-#include "textio/float_env.h"
+#include "textio/working_precision.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -17,6 +18,11 @@ struct Grid {
   std::vector<double> U; // effective potential, cm-1, indices 0..N
   std::vector<double> P; // wave function, indices 0..N
 };
+
+/// The number of points the arrays of a grid with last index `N` hold: one where N is negative.
+inline std::size_t PointCount(std::int32_t N) {
+  return N >= 0 ? static_cast<std::size_t>(N) + 1 : 1;
+}
 
 /// The radius of point I: I times the step plus R1, formed in double, stored in the working
 /// precision of the step.

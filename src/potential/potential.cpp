@@ -2,18 +2,18 @@
 
 #include "textio/report_numbers.h"
 
+#include <cassert>
 #include <new>
 
 namespace rovib::potential {
 
 using textio::Power;
 using textio::Store;
-using textio::Stored;
 using textio::Wide;
 
 template <typename Real>
-double PotentialAt(Real X, const driver::RunParameters &params,
-                   const driver::DerivedConstants<Real> &derived) {
+double PotentialAt(Real X, const potential::RunParameters &params,
+                   const potential::DerivedConstants<Real> &derived) {
   const double d = Wide(X) - params.Re;
   // T[k] is the term of (X - Re)^k, each stored in the working precision.
   Real T[15];
@@ -23,21 +23,21 @@ double PotentialAt(Real X, const driver::RunParameters &params,
 
   // The order of this sum is part of the result.
   double S = Wide(T[4]);
-  S = Stored(S + Wide(T[2]));
-  S = Stored(S + Wide(T[3]));
-  S = Stored(S + Wide(T[1]));
+  S = Store<double>(S + Wide(T[2]));
+  S = Store<double>(S + Wide(T[3]));
+  S = Store<double>(S + Wide(T[1]));
   for (int k = 14; k >= 5; --k)
-    S = Stored(S + Wide(T[k]));
+    S = Store<double>(S + Wide(T[k]));
 
   const double J = params.SJ1;
   const double AL = Wide(derived.AL);
-  const double numerator = Stored(Power(J, 2) + J - Power(AL, 2) - AL);
-  const double denominator = Stored(Power(Wide(X), 2) * derived.FK);
-  const double W = Stored(numerator / denominator);
-  return Stored(S + W);
+  const double numerator = Store<double>(Power(J, 2) + J - Power(AL, 2) - AL);
+  const double denominator = Store<double>(Power(Wide(X), 2) * derived.FK);
+  const double W = Store<double>(numerator / denominator);
+  return Store<double>(S + W);
 }
 
-void SizeGrid(const driver::RunParameters &params, Grid &grid, textio::RunEnd &run_end) {
+void SizeGrid(const potential::RunParameters &params, Grid &grid, textio::RunEnd &run_end) {
   // SN beyond the largest grid (or beyond every index) is refused before anything is written.
   if (params.SN >= kMaxIntervals + 1.0)
     run_end.RunTimeError({textio::kGridTooLarge, textio::ErrorContext::None, "", ""});
@@ -57,7 +57,7 @@ template <typename Real>
 void PointRecord(textio::RecordWriter &writer, Real X, std::string_view label, double U) {
   writer.BeginRecord(textio::Channel::File);
   writer.PutText("X=");
-  writer.PutSingle(X);
+  writer.PutSingle(textio::InSingleLayout(X));
   writer.PutText("            ");
   writer.PutText(label);
   writer.PutDouble(U);
@@ -67,9 +67,10 @@ void PointRecord(textio::RecordWriter &writer, Real X, std::string_view label, d
 } // namespace
 
 template <typename Real>
-void BuildPotential(const driver::RunParameters &params,
-                    const driver::DerivedConstants<Real> &derived, Grid &grid,
+void BuildPotential(const potential::RunParameters &params,
+                    const potential::DerivedConstants<Real> &derived, Grid &grid,
                     textio::RecordWriter &writer) {
+  assert(grid.U.size() == PointCount(grid.N)); // SizeGrid has run
   writer.OpenFile("POTENTIAL.OUT");
   // The counter loop over 1..SN makes (SN - 1 + 1) truncated passes, none when that is below 1.
   const double passes = params.SN - 1 + 1;
@@ -87,14 +88,15 @@ void BuildPotential(const driver::RunParameters &params,
   writer.CloseFile();
 }
 
-template double PotentialAt(float, const driver::RunParameters &,
-                            const driver::DerivedConstants<float> &);
-template double PotentialAt(double, const driver::RunParameters &,
-                            const driver::DerivedConstants<double> &);
-template void BuildPotential(const driver::RunParameters &, const driver::DerivedConstants<float> &,
-                             Grid &, textio::RecordWriter &);
-template void BuildPotential(const driver::RunParameters &,
-                             const driver::DerivedConstants<double> &, Grid &,
+template double PotentialAt(float, const potential::RunParameters &,
+                            const potential::DerivedConstants<float> &);
+template double PotentialAt(double, const potential::RunParameters &,
+                            const potential::DerivedConstants<double> &);
+template void BuildPotential(const potential::RunParameters &,
+                             const potential::DerivedConstants<float> &, Grid &,
+                             textio::RecordWriter &);
+template void BuildPotential(const potential::RunParameters &,
+                             const potential::DerivedConstants<double> &, Grid &,
                              textio::RecordWriter &);
 
 } // namespace rovib::potential

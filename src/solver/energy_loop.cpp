@@ -3,6 +3,7 @@
 #include "textio/float_env.h"
 #include "textio/number_text.h"
 #include "textio/report_numbers.h"
+#include "textio/working_precision.h"
 
 #include <cmath>
 #include <string>
@@ -12,7 +13,6 @@ namespace rovib::solver {
 
 using textio::Power;
 using textio::Store;
-using textio::Stored;
 using textio::Wide;
 
 namespace {
@@ -27,10 +27,11 @@ bool SeenBefore(const std::vector<double> &estimates, double ENER) {
 }
 
 template <typename Real>
-[[noreturn]] void NotConverged(const driver::RunParameters &params, const LoopState<Real> &loop,
+[[noreturn]] void NotConverged(const potential::RunParameters &params, const LoopState<Real> &loop,
                                Real smallest, bool cycled, textio::RunEnd &run_end) {
   char smallest_text[textio::kNumberTextCapacity];
-  const std::size_t smallest_length = textio::FormatSingle(smallest, smallest_text);
+  const std::size_t smallest_length =
+      textio::FormatSingle(textio::InSingleLayout(smallest), smallest_text);
   char threshold_text[textio::kNumberTextCapacity];
   const std::size_t threshold_length = textio::FormatDouble(params.TRE, threshold_text);
   std::string message = "energy did not converge to TRE=";
@@ -51,9 +52,10 @@ void CheckGridForSweeps(const potential::Grid &grid, textio::RunEnd &run_end) {
 }
 
 template <typename Real>
-void RunEnergyLoop(driver::RunParameters &params, const driver::DerivedConstants<Real> &derived,
-                   potential::Grid &grid, SweepState<Real> &sweep, LoopState<Real> &loop,
-                   textio::RecordWriter &writer, textio::RunEnd &run_end) {
+void RunEnergyLoop(potential::RunParameters &params,
+                   const potential::DerivedConstants<Real> &derived, potential::Grid &grid,
+                   SweepState<Real> &sweep, LoopState<Real> &loop, textio::RecordWriter &writer,
+                   textio::RunEnd &run_end) {
   writer.OpenFile("STEPS.OUT");
   std::vector<double> estimates{params.ENER};
   Real smallest = 0;
@@ -68,14 +70,14 @@ void RunEnergyLoop(driver::RunParameters &params, const driver::DerivedConstants
     const double H2 = Power(Wide(derived.H), 2);
     loop.dE = Store<Real>((2 * Wide(sweep.YNEW) - Wide(sweep.YLAST) - Wide(sweep.YIN)) / H2 +
                           derived.FK * Wide(sweep.UE));
-    const double correction = Stored(Wide(loop.dE) / (derived.FK * Wide(loop.SUM)));
+    const double correction = Store<double>(Wide(loop.dE) / (derived.FK * Wide(loop.SUM)));
     loop.dE = Store<Real>(correction);
-    params.ENER = Stored(params.ENER + correction);
+    params.ENER = Store<double>(params.ENER + correction);
     ++loop.passes;
 
     writer.BeginRecord(textio::Channel::File);
     writer.PutText("dE=");
-    writer.PutSingle(loop.dE);
+    writer.PutSingle(textio::InSingleLayout(loop.dE));
     writer.EndRecord();
 
     const Real size = std::fabs(loop.dE);
@@ -91,10 +93,10 @@ void RunEnergyLoop(driver::RunParameters &params, const driver::DerivedConstants
   writer.CloseFile();
 }
 
-template void RunEnergyLoop(driver::RunParameters &, const driver::DerivedConstants<float> &,
+template void RunEnergyLoop(potential::RunParameters &, const potential::DerivedConstants<float> &,
                             potential::Grid &, SweepState<float> &, LoopState<float> &,
                             textio::RecordWriter &, textio::RunEnd &);
-template void RunEnergyLoop(driver::RunParameters &, const driver::DerivedConstants<double> &,
+template void RunEnergyLoop(potential::RunParameters &, const potential::DerivedConstants<double> &,
                             potential::Grid &, SweepState<double> &, LoopState<double> &,
                             textio::RecordWriter &, textio::RunEnd &);
 

@@ -2,8 +2,8 @@
 // ENER and one STEPS.OUT record per pass, until the correction is no larger than TRE.
 #pragma once
 
-#include "driver/parameters.h"
 #include "potential/grid.h"
+#include "potential/parameters.h"
 #include "solver/sweep.h"
 #include "textio/record_writer.h"
 #include "textio/run_end.h"
@@ -27,8 +27,9 @@ void CheckGridForSweeps(const potential::Grid &grid, textio::RunEnd &run_end);
 /// converge (an energy estimate met again, or the pass limit reached) ends the run with its
 /// report, STEPS.OUT keeping every record written.
 template <typename Real>
-void RunEnergyLoop(driver::RunParameters &params, const driver::DerivedConstants<Real> &derived,
-                   potential::Grid &grid, SweepState<Real> &sweep, LoopState<Real> &loop,
-                   textio::RecordWriter &writer, textio::RunEnd &run_end);
+void RunEnergyLoop(potential::RunParameters &params,
+                   const potential::DerivedConstants<Real> &derived, potential::Grid &grid,
+                   SweepState<Real> &sweep, LoopState<Real> &loop, textio::RecordWriter &writer,
+                   textio::RunEnd &run_end);
 
 } // namespace rovib::solver

@@ -3,8 +3,8 @@
 // 1 at M.
 #pragma once
 
-#include "driver/parameters.h"
 #include "potential/grid.h"
+#include "potential/parameters.h"
 #include "textio/record_writer.h"
 #include "textio/run_end.h"
 
@@ -27,7 +27,7 @@ template <typename Real> struct SweepState {
 /// Runs one sweep at `ENER` over `grid.U`, rewriting `grid.P`. An energy above the potential
 /// at an end writes its message on standard output and stops the run.
 template <typename Real>
-void Sweep(double ENER, const driver::DerivedConstants<Real> &derived, potential::Grid &grid,
+void Sweep(double ENER, const potential::DerivedConstants<Real> &derived, potential::Grid &grid,
            SweepState<Real> &sweep, textio::RecordWriter &writer, textio::RunEnd &run_end);
 
 } // namespace rovib::solver

@@ -1,5 +1,8 @@
 #include "textio/float_env.h"
 
+#include "textio/report_numbers.h"
+#include "textio/report_table.h"
+
 #include <cfenv>
 #include <cmath>
 #include <csignal>
@@ -29,44 +32,35 @@ bool traps_installed = false;
 // 2.0 must not become a multiplication, whose last bit can differ.
 double (*volatile pow_function)(double, double) = &std::pow;
 
-struct TrapEntry {
-  int number;
-  const char *word;
-};
-
-TrapEntry TrapOf(TrapKind kind) {
+int ReportNumberOf(TrapKind kind) {
   switch (kind) {
   case TrapKind::Invalid:
-    return {6101, "invalid"};
+    return kTrapInvalid;
   case TrapKind::DivideByZero:
-    return {6103, "divide by zero"};
+    return kTrapDivideByZero;
   case TrapKind::Overflow:
-    return {6104, "overflow"};
+    return kTrapOverflow;
   }
-  return {6101, "invalid"};
+  return kTrapInvalid;
 }
 
-struct MathErrorEntry {
-  int number; // 0: the routine's result is used, no report
-  const char *word;
-};
-
-MathErrorEntry MathErrorOf(MathErrorType type) {
+// 0: the routine's result is used, no report.
+int ReportNumberOf(MathErrorType type) {
   switch (type) {
   case MathErrorType::Domain:
-    return {6201, "DOMAIN"};
+    return kMathDomain;
   case MathErrorType::Sing:
-    return {6202, "SING"};
+    return kMathSing;
   case MathErrorType::Overflow:
-    return {6203, "OVERFLOW"};
+    return kMathOverflow;
   case MathErrorType::Underflow:
-    return {0, "UNDERFLOW"};
+    return 0;
   case MathErrorType::TotalLoss:
-    return {6205, "TLOSS"};
+    return kMathTotalLoss;
   case MathErrorType::PartialLoss:
-    return {0, "PLOSS"};
+    return 0;
   }
-  return {6201, "DOMAIN"};
+  return kMathDomain;
 }
 
 // A trap met inside a math routine is that routine's own error of the matching type.
@@ -162,22 +156,21 @@ void detail::CheckFlags() {
 }
 
 void FloatingPointError(TrapKind kind) {
-  const TrapEntry entry = TrapOf(kind);
   Report report;
-  report.number = entry.number;
+  report.number = ReportNumberOf(kind);
   report.context = ErrorContext::Math;
-  report.message = std::string("floating-point error: ") + entry.word;
+  report.message = std::string(MathReportText(report.number));
   active_run_end->RunTimeError(report);
 }
 
 void MathError(const char *routine, MathErrorType type) {
-  const MathErrorEntry entry = MathErrorOf(type);
-  if (entry.number == 0)
+  const int number = ReportNumberOf(type);
+  if (number == 0)
     return;
   Report report;
-  report.number = entry.number;
+  report.number = number;
   report.context = ErrorContext::Math;
-  report.message = std::string(routine) + ": " + entry.word + " error";
+  report.message = std::string(routine) + ": " + std::string(MathReportText(number));
   running_routine = nullptr;
   active_run_end->RunTimeError(report);
 }

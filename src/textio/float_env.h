@@ -1,7 +1,8 @@
 // The run's floating-point environment: double arithmetic rounded to nearest, and an invalid
 // operation, a division by zero or an overflow ending the run with its report before the
 // failing result is used. Also the two math routines with their own error reports, and the
-// conversion of a loop counter to an array index.
+// conversion of a loop counter to an array index. The working precision's helpers, which store
+// results under this environment, are in working_precision.h.
 #pragma once
 
 #include "textio/run_end.h"
@@ -35,48 +36,6 @@ void CheckFlags();
 inline void CheckFloatingPoint() {
   if (detail::flag_check_active)
     detail::CheckFlags();
-}
-
-/// Stores a double into a single: the rounding, and an overflow there, are the store's.
-inline float ToSingle(double value) {
-  const float single = static_cast<float>(value);
-  CheckFloatingPoint();
-  return single;
-}
-
-/// A double result about to be stored.
-inline double Stored(double value) {
-  CheckFloatingPoint();
-  return value;
-}
-
-/// Widens a single exactly; every expression of the program is evaluated in double.
-constexpr double Wide(float value) {
-  return static_cast<double>(value);
-}
-/// A working quantity that is already a double enters its expressions as it is.
-constexpr double Wide(double value) {
-  return value;
-}
-
-/// Stores a double result into a working quantity of type `Real`: into a single with the
-/// single's rounding (and its overflow), into a double as it is.
-template <typename Real> Real Store(double value);
-template <> inline float Store<float>(double value) {
-  return ToSingle(value);
-}
-template <> inline double Store<double>(double value) {
-  return Stored(value);
-}
-
-/// A constant of the program's working precision: the single value of its decimal text where
-/// the working quantities are single, the double value of the same text where they are double.
-template <typename Real> constexpr Real WorkingConstant(float single, double written);
-template <> constexpr float WorkingConstant<float>(float single, double) {
-  return single;
-}
-template <> constexpr double WorkingConstant<double>(float, double written) {
-  return written;
 }
 
 /// Reports a trapped exception and ends the run.

@@ -209,8 +209,8 @@ std::size_t FormatSingle(float value, char *out) {
   return FormatFinite(BitsOf(static_cast<double>(value)), kSingleLayout, out);
 }
 
-std::size_t FormatSingle(double value, char *out) {
-  return FormatDoubleBits(BitsOf(value), kSingleLayout, out);
+std::size_t FormatSingle(SingleLayout value, char *out) {
+  return FormatDoubleBits(BitsOf(value.value), kSingleLayout, out);
 }
 
 std::size_t FormatDouble(double value, char *out) {

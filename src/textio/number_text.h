@@ -14,9 +14,22 @@ constexpr std::size_t kNumberTextCapacity = 32;
 std::size_t FormatInteger(std::int32_t value, char *out);
 /// Writes the 7-digit text of a single value into `out` and returns its length (at most 15).
 std::size_t FormatSingle(float value, char *out);
-/// Writes the 7-digit text of a double value, laid out as a single value's (the text of a
-/// working quantity held in double), into `out` and returns its length (at most 15).
-std::size_t FormatSingle(double value, char *out);
+/// A double value to be written in a single value's layout: how a working quantity held in double
+/// keeps the text of the single it stands for.
+struct SingleLayout {
+  double value;
+};
+/// A working quantity as the single layout takes it: a single as it is, a double marked for it.
+constexpr float InSingleLayout(float value) {
+  return value;
+}
+constexpr SingleLayout InSingleLayout(double value) {
+  return SingleLayout{value};
+}
+
+/// Writes the 7-digit text of a double value, laid out as a single value's, into `out` and
+/// returns its length (at most 15).
+std::size_t FormatSingle(SingleLayout value, char *out);
 /// Writes the 16-digit text of a double value into `out` and returns its length (at most 24).
 std::size_t FormatDouble(double value, char *out);
 

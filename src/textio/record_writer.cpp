@@ -142,7 +142,7 @@ RecordWriter::RecordWriter(RunEnd &run_end, int stdout_fd)
   stdout_record_.reserve(2 * kLineRoom);
 }
 
-// The end of the run is FinishRun's: a writer destroyed without it releases its file and drops
+// The end of the run is CloseOutputs's: a writer destroyed without it releases its file and drops
 // what the block still holds, reporting nothing.
 RecordWriter::~RecordWriter() {
   if (file_fd_ >= 0)
@@ -151,7 +151,6 @@ RecordWriter::~RecordWriter() {
 
 void RecordWriter::Fail(int number, ErrorContext context, const std::string &name) {
   run_end_.RunTimeError(Report{number, context, name, ""});
-  std::abort(); // RunTimeError does not return; the compiler cannot see that through the call
 }
 
 void RecordWriter::OpenFile(std::string_view name) {
@@ -241,7 +240,7 @@ void RecordWriter::PutSingle(float value) {
   PlaceNumber(text, FormatSingle(value, text), kSingleField);
 }
 
-void RecordWriter::PutSingle(double value) {
+void RecordWriter::PutSingle(SingleLayout value) {
   char text[kNumberTextCapacity];
   PlaceNumber(text, FormatSingle(value, text), kSingleField);
 }
@@ -351,7 +350,7 @@ void RecordWriter::WriteStandardOutput(std::string_view bytes) {
   }
 }
 
-void RecordWriter::FinishRun() {
+void RecordWriter::CloseOutputs() {
   CloseFile();
   if (line_pending_) {
     WriteStandardOutput(kLineEnd);

@@ -2,6 +2,7 @@
 // and on standard output, and decides what becomes of a file's earlier contents.
 #pragma once
 
+#include "textio/number_text.h"
 #include "textio/run_end.h"
 
 #include <cstddef>
@@ -36,7 +37,7 @@ public:
   /// Adds a single-precision value in a field of 15.
   void PutSingle(float value);
   /// Adds a double value in a single value's field of 15, with its 7 digits.
-  void PutSingle(double value);
+  void PutSingle(SingleLayout value);
   /// Adds a double-precision value in a field of 24.
   void PutDouble(double value);
   /// Ends the record.
@@ -47,7 +48,7 @@ public:
   /// True once a standard-output record has been written and its line not yet ended.
   bool LinePending() const { return line_pending_; }
   /// The writer's end-of-run step: closes the connected file, then ends a pending output line.
-  void FinishRun();
+  void CloseOutputs();
 
 private:
   // Implementation state; see record_writer.cpp.

@@ -1,5 +1,5 @@
-// Every number the program reports with the letter F, named once; their message texts are in the
-// run driver's report table.
+// Every number the program reports, named once; their letters and message texts are in
+// report_table.h.
 #pragma once
 
 namespace rovib::textio {
@@ -34,6 +34,17 @@ enum ReportNumber : int {
   kGridNoMemory = 6802,
   kGridTooSmall = 6803,
   kEnergyNotConverged = 6804,
+};
+
+/// The M report numbers: a trapped floating-point exception, or a math routine's own error.
+enum MathReportNumber : int {
+  kTrapInvalid = 6101,
+  kTrapDivideByZero = 6103,
+  kTrapOverflow = 6104,
+  kMathDomain = 6201,
+  kMathSing = 6202,
+  kMathOverflow = 6203,
+  kMathTotalLoss = 6205,
 };
 
 } // namespace rovib::textio

@@ -19,8 +19,8 @@ struct Setting {
     grid.N = static_cast<std::int32_t>(P.size()) - 1;
     grid.P = std::move(P);
   }
-  driver::RunParameters params;
-  driver::DerivedConstants<float> derived;
+  potential::RunParameters params;
+  potential::DerivedConstants<float> derived;
   potential::Grid grid;
 };
 
@@ -65,7 +65,7 @@ TEST(LevelAnalysis, ExactlyZeroIsAnInvalidSign) {
   textio::LeaveFloatingPointEnvironment();
   ASSERT_EQ(1u, run_end.reports.size());
   EXPECT_EQ("\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n",
-            driver::RunEnding::ReportBytes(run_end.reports[0]));
+            driver::ReportingRunEnd::ReportBytes(run_end.reports[0]));
 }
 
 } // namespace

@@ -29,7 +29,7 @@ TEST(RunTimeErrorReport, LayoutByContext) {
        "\r\nrun-time error F6700\r\n- no memory for a file's buffer\r\n"},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(c.bytes, RunEnding::ReportBytes(c.report)) << c.report.number;
+    EXPECT_EQ(c.bytes, ReportingRunEnd::ReportBytes(c.report)) << c.report.number;
 }
 
 } // namespace

@@ -14,8 +14,6 @@
 namespace rovib::testing {
 namespace {
 
-const char *const kOutputFiles[] = {"START.OUT", "POTENTIAL.OUT", "STEPS.OUT", "Wavefunction.OUT"};
-
 std::vector<std::string> CaseNames() {
   std::vector<std::string> names;
   for (const auto &entry : std::filesystem::directory_iterator(CasesDir()))
@@ -60,7 +58,7 @@ TEST_P(CaseTest, LeavesExactlyTheExpectedBytes) {
   EXPECT_EQ(std::stoi(ReadFile(expected + "status")), result.status);
   EXPECT_EQ("", FirstDifference(ReadFile(expected + "stdout"), result.out)) << "stdout";
   EXPECT_EQ("", FirstDifference(ReadFile(expected + "stderr"), result.err)) << "stderr";
-  for (const char *file : kOutputFiles) {
+  for (const std::string &file : kOutputFiles) {
     if (Exists(expected + file)) {
       ASSERT_TRUE(Exists(work / file)) << file << " was not written";
       EXPECT_EQ("", FirstDifference(ReadFile(expected + file), ReadFile(work / file))) << file;

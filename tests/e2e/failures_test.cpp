@@ -2,8 +2,8 @@
 // program runs on a real molecule (HCl, the shipped example) in a folder prepared to make one
 // operation fail. Each case checks the report, the exit status, what became of each of the four
 // output files and that nothing else in the folder was touched.
-#include "driver/report_texts.h"
 #include "support/test_support.h"
+#include "textio/report_table.h"
 
 #include <algorithm>
 #include <array>
@@ -244,7 +244,7 @@ TEST_P(FailureTest, ReportsOnceAndKeepsEveryOtherFile) {
 
   EXPECT_EQ(1, result.status);
   const std::string report = "\r\n" + failure.heading + "\r\n- " +
-                             std::string(driver::FileReportText(failure.number)) + "\r\n";
+                             std::string(textio::FileReportText(failure.number)) + "\r\n";
   EXPECT_EQ("", FirstDifference(report, result.err)) << "stderr";
   EXPECT_EQ(failure.summary_written ? complete.out : "", result.out) << "stdout";
 
@@ -350,7 +350,7 @@ TEST_P(ClosedStreamTest, NoFileTakesItsPlace) {
   const std::string report = closed.heading.empty()
                                  ? ""
                                  : "\r\n" + closed.heading + "\r\n- " +
-                                       std::string(driver::FileReportText(closed.number)) + "\r\n";
+                                       std::string(textio::FileReportText(closed.number)) + "\r\n";
   EXPECT_EQ("", FirstDifference(report, result.err)) << "stderr";
   EXPECT_EQ("", result.out);
   std::vector<std::string> left;

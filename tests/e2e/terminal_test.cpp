@@ -11,8 +11,6 @@
 namespace rovib::testing {
 namespace {
 
-const char *const kOutputFiles[] = {"START.OUT", "POTENTIAL.OUT", "STEPS.OUT", "Wavefunction.OUT"};
-
 // Runs the program in `dir` with a pseudo-terminal as standard input, typing `keys` into it.
 ProcessResult RunAtTerminal(const std::string &dir, const std::string &keys) {
   int master = -1, slave = -1;
@@ -69,7 +67,7 @@ TEST(AtATerminal, TypedInputGivesTheSameRunAsAFile) {
   EXPECT_EQ(0, at_terminal.status) << at_terminal.err;
   EXPECT_EQ("", FirstDifference(from_file.out, at_terminal.out));
   EXPECT_EQ("", at_terminal.err);
-  for (const char *file : kOutputFiles)
+  for (const std::string &file : kOutputFiles)
     EXPECT_EQ("", FirstDifference(ReadFile(filed / file), ReadFile(typed / file))) << file;
 }
 

@@ -9,8 +9,7 @@
 namespace rovib::potential {
 namespace {
 
-using DerivedConstants = driver::DerivedConstants<float>;
-using driver::RunParameters;
+using DerivedConstants = potential::DerivedConstants<float>;
 
 RunParameters Params() {
   RunParameters params;

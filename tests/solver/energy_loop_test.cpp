@@ -1,27 +1,25 @@
 // The energy loop's ends that a whole run reaches only rarely: an estimate met again.
 #include "solver/energy_loop.h"
 #include "support/test_support.h"
+#include "support/working_folder.h"
 #include "textio/record_writer.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace rovib::solver {
 namespace {
 
 TEST(EnergyLoop, EndsAtOnceWhenAnEstimateRepeats) {
   testing::TempDir dir;
-  char previous[4096];
-  ASSERT_NE(nullptr, getcwd(previous, sizeof previous));
-  ASSERT_EQ(0, chdir(dir.path().c_str()));
+  const testing::ScopedWorkingFolder in_dir(dir.path());
 
   // A flat potential far above zero with the energy on it: every correction is far below the
   // spacing of doubles at 1e30, so the first update gives the same estimate again.
-  driver::RunParameters params;
+  potential::RunParameters params;
   params.ENER = 1e30;
   params.TRE = -1;
-  driver::DerivedConstants<float> derived;
+  potential::DerivedConstants<float> derived;
   derived.FK = 1;
   derived.H = 0.1f;
   derived.H2K = 0.01f;
@@ -38,7 +36,7 @@ TEST(EnergyLoop, EndsAtOnceWhenAnEstimateRepeats) {
     textio::RecordWriter writer(run_end);
     EXPECT_THROW(RunEnergyLoop(params, derived, grid, sweep, loop, writer, run_end),
                  testing::RecordingRunEnd::Ended);
-    writer.FinishRun();
+    writer.CloseOutputs();
   }
   ASSERT_EQ(1u, run_end.reports.size());
   EXPECT_EQ(6804, run_end.reports[0].number);
@@ -48,7 +46,6 @@ TEST(EnergyLoop, EndsAtOnceWhenAnEstimateRepeats) {
   // The one record written stays.
   const std::string steps = testing::ReadFile("STEPS.OUT");
   EXPECT_EQ(1, std::count(steps.begin(), steps.end(), '\n'));
-  ASSERT_EQ(0, chdir(previous));
 }
 
 } // namespace

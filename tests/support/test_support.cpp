@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -256,6 +257,18 @@ Summary ReadSummary(const std::string &out) {
   return summary;
 }
 
+std::array<double, 16> MorseSeries(double De, double a) {
+  std::array<double, 16> c{};
+  double factorial = 1;
+  for (int n = 1; n <= 14; ++n) {
+    factorial *= n;
+    const double sign = n % 2 ? -1.0 : 1.0;
+    c[static_cast<std::size_t>(n + 1)] =
+        De * sign * (std::pow(2.0, n) - 2) / factorial * std::pow(a, n);
+  }
+  return c;
+}
+
 std::string RovibBinary() {
   return ROVIB_BINARY;
 }
@@ -272,6 +285,7 @@ void RecordingRunEnd::OnRunTimeError(const textio::Report &report) {
 }
 
 void RecordingRunEnd::OnEndRun(int status) {
+  end_status = status;
   throw Ended{status};
 }
 

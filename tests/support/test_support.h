@@ -1,5 +1,6 @@
-// Helpers shared by the tests: temporary folders, running the built program on given input
-// bytes, reading files back, and a run ending that records reports instead of exiting.
+// The test kit shared by the tests, the fuzz targets and the benchmarks: temporary folders,
+// running the built program on given input bytes, reading files back, inputs of closed-form
+// levels, and a run end that records reports instead of exiting.
 #pragma once
 
 #include "textio/run_end.h"
@@ -7,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -80,19 +82,29 @@ struct Summary {
 };
 Summary ReadSummary(const std::string &out);
 
+/// The four files of a run, in the order it writes them.
+inline const std::array<std::string, 4> kOutputFiles = {"START.OUT", "POTENTIAL.OUT", "STEPS.OUT",
+                                                        "Wavefunction.OUT"};
+
+/// The Morse curve De (1 - exp(-a d))^2 (De in cm-1, a in 1/Angstrom) as its Taylor series to
+/// d^14: c[k] is the coefficient of d^(k-1) in cm-1 per Angstrom^(k-1), k = 2..15.
+std::array<double, 16> MorseSeries(double De, double a);
+
 /// Path of the built program under test, and of its flag-checking twin.
 std::string RovibBinary();
 std::string FlagCheckBinary();
 /// Folder of the end-to-end cases in the source tree.
 std::string CasesDir();
 
-/// A run ending for in-process tests: records each report and throws `Ended` instead of exiting.
+/// A run end for in-process runs: records each report and the status of the end of run, and
+/// leaves by throwing `Ended` instead of exiting.
 class RecordingRunEnd : public textio::RunEnd {
 public:
   struct Ended {
     int status;
   };
   std::vector<textio::Report> reports;
+  std::optional<int> end_status; // the status the end of run was asked for
 
 protected:
   void OnRunTimeError(const textio::Report &report) override;

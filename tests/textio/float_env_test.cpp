@@ -3,6 +3,7 @@
 #include "driver/run_ending.h"
 #include "support/test_support.h"
 #include "textio/float_env.h"
+#include "textio/working_precision.h"
 
 #include <cmath>
 #include <functional>
@@ -23,7 +24,7 @@ std::string FlagCheckReport(const std::function<void()> &body) {
   try {
     body();
   } catch (const RecordingRunEnd::Ended &) {
-    report = driver::RunEnding::ReportBytes(run_end.reports.at(0));
+    report = driver::ReportingRunEnd::ReportBytes(run_end.reports.at(0));
   }
   LeaveFloatingPointEnvironment();
   return report;
@@ -33,11 +34,11 @@ std::string FlagCheckReport(const std::function<void()> &body) {
 // error, with its exit status.
 std::pair<int, std::string> TrapReport(const std::function<void()> &body) {
   const rovib::testing::ProcessResult child = rovib::testing::RunInChild([&](int out_fd) {
-    driver::RunEnding ending(out_fd);
+    driver::ReportingRunEnd ending(out_fd);
     EnterFloatingPointEnvironment(ending, true);
     try {
       body();
-    } catch (const driver::RunEnded &ended) {
+    } catch (const driver::RunExit &ended) {
       _exit(ended.status); // failures found without a trap end the run the ordinary way
     }
   });
@@ -58,13 +59,13 @@ struct FailureCase {
 };
 
 const FailureCase kFailures[] = {
-    {"zero over zero", [] { sink = Stored(zero / zero); },
+    {"zero over zero", [] { sink = Store<double>(zero / zero); },
      "\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n"},
-    {"one over zero", [] { sink = Stored(1 / zero); },
+    {"one over zero", [] { sink = Store<double>(1 / zero); },
      "\r\nrun-time error M6103: MATH\r\n- floating-point error: divide by zero\r\n"},
-    {"double overflow", [] { sink = Stored(huge * huge); },
+    {"double overflow", [] { sink = Store<double>(huge * huge); },
      "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n"},
-    {"single store overflow", [] { single_sink = ToSingle(1e39 * (huge / 1e300)); },
+    {"single store overflow", [] { single_sink = Store<float>(1e39 * (huge / 1e300)); },
      "\r\nrun-time error M6104: MATH\r\n- floating-point error: overflow\r\n"},
     {"power overflow", [] { sink = Power(huge, 2); },
      "\r\nrun-time error M6203: MATH\r\n- **: OVERFLOW error\r\n"},
@@ -92,10 +93,10 @@ TEST(FloatingPointFailures, HardwareTrapsGiveTheSameReports) {
 TEST(FloatingPointFailures, UnderflowAndInexactPass) {
   for (bool hardware : {false, true}) {
     const auto body = [] {
-      sink = Stored(tiny * tiny);
-      single_sink = ToSingle(tiny);
+      sink = Store<double>(tiny * tiny);
+      single_sink = Store<float>(tiny);
       EXPECT_EQ(0.0, Power(tiny, 14));
-      sink = Stored(1.0 / 3.0);
+      sink = Store<double>(1.0 / 3.0);
     };
     if (hardware) {
       EXPECT_EQ(std::make_pair(0, std::string()), TrapReport(body));

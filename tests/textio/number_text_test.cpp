@@ -29,7 +29,7 @@ std::string Double(double value) {
 // A double value in a single value's layout, as the double mode writes its working quantities.
 std::string SingleOfDouble(double value) {
   char text[kNumberTextCapacity];
-  return std::string(text, FormatSingle(value, text));
+  return std::string(text, FormatSingle(SingleLayout{value}, text));
 }
 
 std::string Integer(std::int32_t value) {

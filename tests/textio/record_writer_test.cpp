@@ -280,7 +280,7 @@ TEST_F(RecordWriterTest, LaysOutRecordsOnStandardOutput) {
     EXPECT_EQ(testing::FirstDifference(c.output.substr(0, c.output.size() - 2), StandardOutput()),
               "");
     EXPECT_TRUE(writer.LinePending());
-    writer.FinishRun();
+    writer.CloseOutputs();
     EXPECT_EQ(testing::FirstDifference(c.output, StandardOutput()), "");
   }
 }
@@ -300,7 +300,7 @@ TEST_F(RecordWriterTest, SummaryRecordsBecomeFiveLinesOnStandardOutput) {
                             "-------------\r\n"
                             "Bv=      10.437637297228830";
   EXPECT_EQ(testing::FirstDifference(lines, StandardOutput()), "");
-  writer.FinishRun();
+  writer.CloseOutputs();
   EXPECT_EQ(testing::FirstDifference(lines + "\r\n", StandardOutput()), "");
   EXPECT_TRUE(run_end_.reports.empty());
 }
@@ -314,7 +314,7 @@ TEST_F(RecordWriterTest, RawBytesLeaveTheLinePending) {
   writer.WriteStandardOutput("\r\n");
   writer.WriteStandardOutput("Stop - Program terminated.\r\n");
   EXPECT_TRUE(writer.LinePending());
-  writer.FinishRun();
+  writer.CloseOutputs();
   EXPECT_EQ(StandardOutput(),
             "E>V AT RIGHT END.INCREASE R2!\r\nStop - Program terminated.\r\n\r\n");
   // Raw bytes alone leave nothing pending.
@@ -335,7 +335,7 @@ TEST_F(RecordWriterTest, ChannelsAreIndependent) {
   writer.CloseFile();
   WriteRecord(writer, Channel::File, {T("lost"), I(2)});
   WriteRecord(writer, Channel::StandardOutput, {T("W="), I(8)});
-  writer.FinishRun();
+  writer.CloseOutputs();
   EXPECT_EQ(ReadFile(dir_ / "A.OUT"), " A=          1\r\n A=          2\r\n");
   EXPECT_EQ(StandardOutput(), "V=          7\r\nW=          8\r\n");
   EXPECT_EQ(testing::ListDir(dir_.path()), (std::vector<std::string>{"A.OUT", "stdout"}));
@@ -383,7 +383,7 @@ TEST_F(RecordWriterTest, OpeningCreatesANewFileWithTheUsualPermissions) {
   EXPECT_TRUE(S_ISREG(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0640u);
   EXPECT_EQ(info.st_size, 0);
-  writer.FinishRun();
+  writer.CloseOutputs();
   EXPECT_EQ(ReadFile(dir_ / "START.OUT"), "");
 }
 
@@ -403,14 +403,14 @@ TEST_F(RecordWriterTest, ExistingFileIsEmptiedAtItsFirstRecordOnly) {
       {"left open at the end of the run",
        [](RecordWriter &w, const std::string &p) {
          w.OpenFile(p);
-         w.FinishRun();
+         w.CloseOutputs();
        },
        old},
       {"one record",
        [](RecordWriter &w, const std::string &p) {
          w.OpenFile(p);
          WriteSteps(w, 1);
-         w.FinishRun();
+         w.CloseOutputs();
        },
        kStepLine},
       {"reopened after records: emptied again at the next first record",
@@ -427,7 +427,7 @@ TEST_F(RecordWriterTest, ExistingFileIsEmptiedAtItsFirstRecordOnly) {
          w.OpenFile(p);
          WriteSteps(w, 2);
          w.OpenFile(p + ".other");
-         w.FinishRun();
+         w.CloseOutputs();
        },
        kStepLine + kStepLine},
   };
@@ -452,7 +452,7 @@ TEST_F(RecordWriterTest, CutHappensWhenTheFirstRecordBegins) {
   EXPECT_EQ(ReadFile(path), "");
   writer.PutText("R1=");
   writer.EndRecord();
-  writer.FinishRun();
+  writer.CloseOutputs();
   EXPECT_EQ(ReadFile(path), " R1=\r\n");
 }
 
@@ -485,7 +485,7 @@ TEST_F(RecordWriterTest, OpenFailuresAreReportedByCause) {
     RecordWriter writer(run_end, stdout_fd_);
     EXPECT_EQ(Reported(run_end, [&] { writer.OpenFile(c.name); }), c.report);
     // Nothing is connected afterwards: the end of the run has nothing to close.
-    writer.FinishRun();
+    writer.CloseOutputs();
     EXPECT_EQ(run_end.reports.size(), 1u);
   }
   EXPECT_EQ(testing::ListDir(dir_.path()),
@@ -535,7 +535,7 @@ TEST_F(RecordWriterTest, ReadOnlyExistingFile) {
     if (!run_end.reports.empty())
       return "reported at the open: " + Describe(run_end.reports);
     const std::string reports = Reported(run_end, [&] { WriteSteps(writer, 1); });
-    writer.FinishRun();
+    writer.CloseOutputs();
     return reports + "reports in all: " + std::to_string(run_end.reports.size());
   });
   EXPECT_EQ(report, "6421 WRITE(" + path + ")\nreports in all: 1");
@@ -559,7 +559,7 @@ TEST_F(FullDeviceTest, FullBlockFailsWhileWritingAndIsNotWrittenAgain) {
   RecordWriter writer(run_end_, stdout_fd_);
   writer.OpenFile(full_);
   EXPECT_EQ(Reported(run_end_, [&] { WriteSteps(writer, 60); }), "6422 WRITE(" + full_ + ")\n");
-  writer.FinishRun();
+  writer.CloseOutputs();
   EXPECT_EQ(run_end_.reports.size(), 1u);
 }
 
@@ -570,7 +570,7 @@ TEST_F(FullDeviceTest, RestOfTheBlockFailsWhileClosing) {
   } cases[] = {
       {"CloseFile", [](RecordWriter &w) { w.CloseFile(); }},
       {"OpenFile of the next file", [this](RecordWriter &w) { w.OpenFile(dir_ / "next"); }},
-      {"end of the run", [](RecordWriter &w) { w.FinishRun(); }},
+      {"end of the run", [](RecordWriter &w) { w.CloseOutputs(); }},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -604,7 +604,7 @@ TEST_F(FullDeviceTest, StandardOutputFailuresNameCon) {
     RecordWriter writer(run_end, full);
     EXPECT_EQ(Reported(run_end, [&] { c.steps(writer); }), "6422 WRITE(CON)\n");
     EXPECT_FALSE(writer.LinePending());
-    writer.FinishRun();
+    writer.CloseOutputs();
     EXPECT_EQ(run_end.reports.size(), 1u);
   }
   close(full);
@@ -638,7 +638,7 @@ TEST_F(RecordWriterTest, StandardOutputTakingPartOfAWrite) {
   RecordWriter writer(run_end_, pipe_ends[1]);
   const std::string reports = Reported(run_end_, [&] {
     WriteRecord(writer, Channel::StandardOutput, {T(text)});
-    writer.FinishRun();
+    writer.CloseOutputs();
   });
   close(pipe_ends[1]);
   reader.join();
@@ -667,7 +667,7 @@ TEST_F(RecordWriterTest, FileSizeLimit) {
       for (; records < 1000; ++records)
         WriteSteps(writer, 1);
     });
-    writer.FinishRun();
+    writer.CloseOutputs();
     return reports + "records written: " + std::to_string(records) +
            ", reports in all: " + std::to_string(run_end.reports.size());
   });

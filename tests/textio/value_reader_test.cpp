@@ -19,8 +19,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// What an item holds before the reader is asked for it; a null value leaves it so.
-constexpr double U = -7.25;
+// What an item holds before the reader is asked for it; a null value leaves it so. One letter, so
+// that the tables below stay readable.
+constexpr double U = -7.25; // NOLINT(readability-identifier-naming)
 
 // The program's requests: R1 R2 SN; SJ1; ENER TRE; RM; Re; EV; C2 to C15 one by one.
 const std::vector<int> kProgramRequests = {3, 1, 2, 1, 1, 1, 1, 1, 1, 1,

@@ -1,12 +1,18 @@
-// The run's 23 input parameters, read in 20 requests, and the constants derived from them with
-// the conversion of the potential's atomic units to Angstrom and cm-1.
+// The run's 23 input parameters and the constants derived from them with the conversion of the
+// potential's atomic units to Angstrom and cm-1: plain data that every phase reads.
 #pragma once
 
-#include "textio/value_reader.h"
+#include "textio/working_precision.h"
 
 #include <array>
 
-namespace rovib::driver {
+namespace rovib::potential {
+
+/// cm-1 per hartree, Angstrom per bohr, and the factor of FK: 2 mu / hbar^2 in Angstrom^-2 per
+/// cm-1 for a reduced mass of one atomic mass unit.
+constexpr textio::WorkingConstant kHartree{219474.64f, 219474.64};
+constexpr textio::WorkingConstant kBohr{0.5291771f, 0.5291771};
+constexpr textio::WorkingConstant kFKPerMass{0.05932032f, 0.05932032};
 
 /// The 23 input values in reading order; Re, EV and C2..C15 are converted in place.
 struct RunParameters {
@@ -35,11 +41,8 @@ template <typename Real> struct DerivedConstants {
   Real BOHR = 0;    // Angstrom per bohr
 };
 
-/// The 20 read requests that fill `params` from standard input.
-void ReadParameters(textio::ValueReader &reader, RunParameters &params);
-
 /// Fills `derived` and converts Re, EV and C2..C15 of `params` in place.
 template <typename Real>
 void DeriveConstants(RunParameters &params, DerivedConstants<Real> &derived);
 
-} // namespace rovib::driver
+} // namespace rovib::potential

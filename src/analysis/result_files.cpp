@@ -1,13 +1,14 @@
-#include "analysis/reports.h"
+#include "analysis/result_files.h"
 
-#include "textio/float_env.h"
+#include "textio/working_precision.h"
 
+#include <cassert>
 #include <cmath>
 
 namespace rovib::analysis {
 
 using textio::Channel;
-using textio::Stored;
+using textio::Store;
 using textio::Wide;
 using textio::WorkingConstant;
 
@@ -15,15 +16,15 @@ namespace {
 
 // The tail warnings' threshold is 1.0E-5 in the working precision, the precision of the
 // normalised values it is compared with, so the comparison is exact in that precision.
-template <typename Real> constexpr Real kTailThreshold = WorkingConstant<Real>(1.0E-5f, 1.0E-5);
+constexpr WorkingConstant kTailThreshold{1.0E-5f, 1.0E-5};
 
 template <typename Real> bool TailTooLarge(double P) {
-  return std::fabs(P) > Wide(kTailThreshold<Real>);
+  return std::fabs(P) > Wide(kTailThreshold.In<Real>());
 }
 
 // SN over the number of lobes, in double: fewer than 10 intervals per lobe.
 bool TooFewPointsPerNode(double SN, std::int32_t NV) {
-  return Stored(SN / (static_cast<double>(NV) + 1)) < 10;
+  return Store<double>(SN / (static_cast<double>(NV) + 1)) < 10;
 }
 
 void TextAndValue(textio::RecordWriter &writer, Channel channel, std::string_view text,
@@ -37,9 +38,9 @@ void TextAndValue(textio::RecordWriter &writer, Channel channel, std::string_vie
 } // namespace
 
 template <typename Real>
-void WriteSummary(const driver::RunParameters &params,
-                  const driver::DerivedConstants<Real> &derived, const LevelAnalysis<Real> &level,
-                  textio::RecordWriter &writer) {
+void WriteSummary(const potential::RunParameters &params,
+                  const potential::DerivedConstants<Real> &derived,
+                  const LevelAnalysis<Real> &level, textio::RecordWriter &writer) {
   writer.BeginRecord(Channel::StandardOutput);
   writer.PutText("V=");
   writer.PutInteger(level.NV);
@@ -49,21 +50,23 @@ void WriteSummary(const driver::RunParameters &params,
   writer.BeginRecord(Channel::StandardOutput);
   writer.PutText("-------------");
   writer.EndRecord();
-  const double Bv = Stored(Wide(level.BSUM) / derived.FK);
+  const double Bv = Store<double>(Wide(level.BSUM) / derived.FK);
   TextAndValue(writer, Channel::StandardOutput, "Bv=", Bv);
 }
 
 template <typename Real>
-void WriteWavefunction(const driver::RunParameters &params,
-                       const driver::DerivedConstants<Real> &derived,
+void WriteWavefunction(const potential::RunParameters &params,
+                       const potential::DerivedConstants<Real> &derived,
                        const LevelAnalysis<Real> &level, const potential::Grid &grid,
                        textio::RecordWriter &writer) {
+  assert(grid.P.size() == potential::PointCount(grid.N)); // the analysis has normalised P
   writer.OpenFile("Wavefunction.OUT");
   const auto N = static_cast<std::size_t>(grid.N);
   for (std::size_t I = 0; I <= N; ++I) {
     writer.BeginRecord(Channel::File);
     writer.PutText("R=");
-    writer.PutSingle(potential::Radius(static_cast<std::int32_t>(I), derived.H, params.R1));
+    writer.PutSingle(textio::InSingleLayout(
+        potential::Radius(static_cast<std::int32_t>(I), derived.H, params.R1)));
     writer.PutText("                     ");
     writer.PutText("P=");
     writer.PutDouble(grid.P[I]);
@@ -83,16 +86,18 @@ void WriteWavefunction(const driver::RunParameters &params,
   writer.CloseFile();
 }
 
-template void WriteSummary(const driver::RunParameters &, const driver::DerivedConstants<float> &,
-                           const LevelAnalysis<float> &, textio::RecordWriter &);
-template void WriteSummary(const driver::RunParameters &, const driver::DerivedConstants<double> &,
+template void WriteSummary(const potential::RunParameters &,
+                           const potential::DerivedConstants<float> &, const LevelAnalysis<float> &,
+                           textio::RecordWriter &);
+template void WriteSummary(const potential::RunParameters &,
+                           const potential::DerivedConstants<double> &,
                            const LevelAnalysis<double> &, textio::RecordWriter &);
-template void WriteWavefunction(const driver::RunParameters &,
-                                const driver::DerivedConstants<float> &,
+template void WriteWavefunction(const potential::RunParameters &,
+                                const potential::DerivedConstants<float> &,
                                 const LevelAnalysis<float> &, const potential::Grid &,
                                 textio::RecordWriter &);
-template void WriteWavefunction(const driver::RunParameters &,
-                                const driver::DerivedConstants<double> &,
+template void WriteWavefunction(const potential::RunParameters &,
+                                const potential::DerivedConstants<double> &,
                                 const LevelAnalysis<double> &, const potential::Grid &,
                                 textio::RecordWriter &);
 

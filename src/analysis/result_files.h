@@ -3,22 +3,22 @@
 #pragma once
 
 #include "analysis/level_analysis.h"
-#include "driver/parameters.h"
 #include "potential/grid.h"
+#include "potential/parameters.h"
 #include "textio/record_writer.h"
 
 namespace rovib::analysis {
 
 /// Writes V, J, E, the rule and Bv to standard output.
 template <typename Real>
-void WriteSummary(const driver::RunParameters &params,
-                  const driver::DerivedConstants<Real> &derived, const LevelAnalysis<Real> &level,
-                  textio::RecordWriter &writer);
+void WriteSummary(const potential::RunParameters &params,
+                  const potential::DerivedConstants<Real> &derived,
+                  const LevelAnalysis<Real> &level, textio::RecordWriter &writer);
 
 /// Writes Wavefunction.OUT: a record per point, then the warnings whose conditions hold.
 template <typename Real>
-void WriteWavefunction(const driver::RunParameters &params,
-                       const driver::DerivedConstants<Real> &derived,
+void WriteWavefunction(const potential::RunParameters &params,
+                       const potential::DerivedConstants<Real> &derived,
                        const LevelAnalysis<Real> &level, const potential::Grid &grid,
                        textio::RecordWriter &writer);
 

@@ -4,6 +4,7 @@
 // that this file computes on its own (a finite-difference solve of the same series, extrapolated
 // over the step and checked against the exact energy first), and must reach a threshold of
 // 1e-8 cm-1 in a few passes. On the same grid the default mode misses the energy by 0.2 cm-1.
+#include "potential/parameters.h"
 #include "support/test_support.h"
 
 #include <array>
@@ -16,10 +17,10 @@
 namespace rovib::testing {
 namespace {
 
-// The units the double mode converts with, as double literals.
-constexpr double kHartree = 219474.64;
-constexpr double kBohr = 0.5291771;
-constexpr double kFactor = 0.05932032; // FK per atomic mass unit
+// The units the double mode converts with, at their double values.
+constexpr double kHartree = potential::kHartree.In<double>();
+constexpr double kBohr = potential::kBohr.In<double>();
+constexpr double kFactor = potential::kFKPerMass.In<double>(); // FK per atomic mass unit
 
 // 12C16O: omega_e, omega_e x_e (cm-1), reduced mass (u) and re (Angstrom).
 constexpr double kWe = 2169.81358;
@@ -37,13 +38,10 @@ double MorseEnergy(int v) {
 // atomic units of the input: C[k] in hartree/bohr^(k-1) for k = 2..15.
 std::array<double, 16> MorseSeriesInAtomicUnits() {
   const double a = std::sqrt(kWexe * kFK), De = kWe * kWe / (4 * kWexe);
-  std::array<double, 16> C{};
-  double factorial = 1;
+  std::array<double, 16> C = MorseSeries(De, a);
   for (int n = 1; n <= 14; ++n) {
-    factorial *= n;
-    const double sign = n % 2 ? -1.0 : 1.0;
-    const double per_angstrom = De * sign * (std::pow(2.0, n) - 2) / factorial * std::pow(a, n);
-    C[static_cast<std::size_t>(n + 1)] = per_angstrom * std::pow(kBohr, n) / kHartree;
+    double &Ck = C[static_cast<std::size_t>(n + 1)];
+    Ck = Ck * std::pow(kBohr, n) / kHartree;
   }
   return C;
 }

@@ -1,6 +1,7 @@
 // Whole runs on potentials with closed-form levels: a harmonic oscillator and the Morse curve of
 // CO as a power series. E, the node count and Bv must agree with the analytic values within
 // what the grid and the single-precision working quantities allow.
+#include "potential/parameters.h"
 #include "support/test_support.h"
 
 #include <array>
@@ -8,20 +9,19 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <vector>
 
 namespace rovib::testing {
 namespace {
 
 // The units the program converts with, at their single-precision values.
-const double kHartree = static_cast<double>(219474.64f);
-const double kBohr = static_cast<double>(0.5291771f);
-const double kFactor = static_cast<double>(0.05932032f); // FK per atomic mass unit
+constexpr double kHartree = textio::Wide(potential::kHartree.In<float>());
+constexpr double kBohr = textio::Wide(potential::kBohr.In<float>());
+constexpr double kFactor = textio::Wide(potential::kFKPerMass.In<float>()); // FK per mass unit
 
 // An input for a potential whose coefficients `c[k]` (k = 2..15) are in cm-1 per Angstrom^(k-1)
 // about `re` (Angstrom); they are converted back to the atomic units the program reads.
 std::string Input(double r1, double r2, int sn, double guess, double tre, double mass, double re,
-                  const std::vector<double> &c) {
+                  const std::array<double, 16> &c) {
   std::array<double, 16> C{};
   for (int k = 2; k <= 15; ++k)
     C[static_cast<std::size_t>(k)] =
@@ -56,7 +56,7 @@ TEST(LevelPhysics, HarmonicOscillator) {
   const double mass = 1.0, re = 2.0;
   const double FK = mass * kFactor;
   const double a = 250000.0 * FK; // quantum of 1000 cm-1
-  std::vector<double> c(16, 0.0);
+  std::array<double, 16> c{};
   c[3] = a;
   const double quantum = 2 * std::sqrt(a / FK);
   const double beta = std::sqrt(a * FK);
@@ -74,19 +74,6 @@ TEST(LevelPhysics, HarmonicOscillator) {
       EXPECT_NEAR(expected_B0, level.Bv, 1e-5 * expected_B0);
     }
   }
-}
-
-// The Morse curve De (1 - exp(-a d))^2 as its Taylor series to d^14.
-std::vector<double> MorseSeries(double De, double a) {
-  std::vector<double> c(16, 0.0);
-  double factorial = 1;
-  for (int n = 1; n <= 14; ++n) {
-    factorial *= n;
-    const double sign = n % 2 ? -1.0 : 1.0;
-    c[static_cast<std::size_t>(n + 1)] =
-        De * sign * (std::pow(2.0, n) - 2) / factorial * std::pow(a, n);
-  }
-  return c;
 }
 
 TEST(LevelPhysics, MorseSeriesOfCarbonMonoxide) {
