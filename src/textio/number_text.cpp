@@ -92,10 +92,12 @@ constexpr char kDigitPairs[] = "000102030405060708091011121314151617181920212223
 
 // Writes the 8 digits of `value` (below 10^8), leading zeros included.
 void WriteEightDigits(std::uint32_t value, char *out) {
-  for (int pair = 3; pair >= 0; --pair) {
-    std::memcpy(out + 2 * pair, kDigitPairs + 2 * (value % 100), 2);
-    value /= 100;
-  }
+  const std::uint32_t high = value / 10000;
+  const std::uint32_t low = value % 10000;
+  std::memcpy(out, kDigitPairs + 2 * (high / 100), 2);
+  std::memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
+  std::memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
+  std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
 }
 
 // Rounds a positive finite magnitude to 17 significant digits, a half rounding up.
@@ -198,17 +200,24 @@ template <const RealLayout &layout> std::size_t FormatFinite(std::uint64_t bits,
   // The kept digits, then zeros for every place beyond them.
   char text[32];
   std::memset(text, '0', sizeof text);
-  digits *= kPowersOfTen[16 - kept];
-  WriteEightDigits(static_cast<std::uint32_t>(digits / 100000000u), text);
-  WriteEightDigits(static_cast<std::uint32_t>(digits % 100000000u), text + 8);
+  if (kept <= 8) {
+    // The short way of the single layout: its digits fit one group of eight.
+    WriteEightDigits(static_cast<std::uint32_t>(digits * kPowersOfTen[8 - kept]), text);
+  } else {
+    digits *= kPowersOfTen[16 - kept];
+    WriteEightDigits(static_cast<std::uint32_t>(digits / 100000000u), text);
+    WriteEightDigits(static_cast<std::uint32_t>(digits % 100000000u), text + 8);
+  }
 
   if ((bits & kDoubleSignBit) != 0)
     *cursor++ = '-';
   const auto fraction = static_cast<std::size_t>(layout.fraction_digits);
   if (fixed) {
-    for (int index = 0; index < exponent; ++index)
-      *cursor++ = text[index];
+    // The whole digits are at most 8, and the point and the fraction that follow cover what
+    // the 8 copied beyond them.
     const auto whole = static_cast<std::size_t>(exponent);
+    std::memcpy(cursor, text, 8);
+    cursor += whole;
     *cursor++ = '.';
     std::memcpy(cursor, text + whole, fraction);
     cursor += fraction;
