@@ -100,19 +100,15 @@ void WriteEightDigits(std::uint32_t value, char *out) {
   std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
 }
 
-// Rounds a positive finite magnitude to 17 significant digits, a half rounding up.
-//
-// Nearly every value takes the product with a power of ten; the few it leaves undecided take
-// the exact digits of std::to_chars. std::to_chars gives the 17 digits correctly rounded from the
-// exact binary value, but with an exact half rounding to even. Where the two rules differ, the
-// result of the second rounding does not: an exact half at the 17th digit is m * 5^j / 2 with m odd
-// and j >= 1 (doubles and widened singles have too few bits for j = 0), so the digit before the
+// The 17 digits of a positive finite magnitude from std::to_chars, for the few values that the
+// product with a power of ten leaves undecided. std::to_chars gives the 17 digits correctly rounded
+// from the exact binary value, but with an exact half rounding to even. Where the two rules differ,
+// the result of the second rounding does not: an exact half at the 17th digit is m * 5^j / 2 with m
+// odd and j >= 1 (doubles and widened singles have too few bits for j = 0), so the digit before the
 // half is 2 or 7. Rounding up makes it 3 or 8, rounding to even 2 or 8; neither carries, and the
 // cut to at most 16 digits that follows looks only at whether that digit is 5 or more.
-FirstDigits RoundToFirstDigits(double magnitude) {
+[[gnu::noinline]] FirstDigits ExactFirstDigits(double magnitude) {
   FirstDigits result;
-  if (RoundToSeventeenDigits(magnitude, result.digits, result.exponent))
-    return result;
   // "d.dddddddddddddddde+XX": 17 digits, then the exponent of d.
   char buffer[32];
   const std::to_chars_result written = std::to_chars(
@@ -127,6 +123,14 @@ FirstDigits RoundToFirstDigits(double magnitude) {
     exponent = exponent * 10 + (*cursor - '0');
   result.exponent = (negative_exponent ? -exponent : exponent) + 1;
   return result;
+}
+
+// Rounds a positive finite magnitude to 17 significant digits, a half rounding up.
+FirstDigits RoundToFirstDigits(double magnitude) {
+  FirstDigits result;
+  if (RoundToSeventeenDigits(magnitude, result.digits, result.exponent))
+    return result;
+  return ExactFirstDigits(magnitude);
 }
 
 // Fills `out` with `name` and then "." up to `width` characters.
