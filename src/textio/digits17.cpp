@@ -58,24 +58,26 @@ constexpr void DivideByTen(BigNumber &number) {
   }
 }
 
-constexpr bool BitAt(const BigNumber &number, int position) {
-  return position >= 0 && position < kBits &&
-         ((number.limb[position / 64] >> (position % 64)) & 1) != 0;
+constexpr std::uint64_t LimbAt(const BigNumber &number, int index) {
+  return index >= 0 && index < kLimbs ? number.limb[index] : 0;
+}
+
+// The 64 bits of the number from bit `position` up (bits below 0 are zeros).
+constexpr std::uint64_t BitsFrom(const BigNumber &number, int position) {
+  const int index = position >= 0 ? position / 64 : -((63 - position) / 64);
+  const int offset = position - 64 * index;
+  if (offset == 0)
+    return LimbAt(number, index);
+  return (LimbAt(number, index) >> offset) | (LimbAt(number, index + 1) << (64 - offset));
 }
 
 // The first 128 bits of number * 2^scale, cut off.
 constexpr PowerOfTen LeadingBits(const BigNumber &number, int scale) {
-  int length = kBits;
-  while (!BitAt(number, length - 1))
-    --length;
-  PowerOfTen power{0, 0, length - 128 + scale};
-  for (int bit = 0; bit < 64; ++bit) {
-    if (BitAt(number, length - 128 + bit))
-      power.low |= std::uint64_t{1} << bit;
-    if (BitAt(number, length - 64 + bit))
-      power.high |= std::uint64_t{1} << bit;
-  }
-  return power;
+  int top = kLimbs - 1;
+  while (number.limb[top] == 0)
+    --top;
+  const int length = 64 * top + 64 - __builtin_clzll(number.limb[top]);
+  return {BitsFrom(number, length - 64), BitsFrom(number, length - 128), length - 128 + scale};
 }
 
 constexpr std::array<PowerOfTen, kPowerCount> MakePowersOfTen() {
