@@ -37,7 +37,8 @@ void AnalyseLevel(const potential::RunParameters &params,
     level.X = potential::Radius(static_cast<std::int32_t>(I), derived.H, params.R1);
     const double normalised = Store<double>(P[I] * level.FNORM);
     level.PN = Store<Real>(normalised);
-    level.BSUM = Store<Real>(Wide(level.BSUM) + Power(normalised, 2) / Power(Wide(level.X), 2));
+    level.BSUM =
+        Store<Real>(Wide(level.BSUM) + Power(normalised, 2) / potential::RadiusSquared(level.X));
     P[I] = Wide(level.PN);
   }
   level.BSUM = Store<Real>(Wide(level.BSUM) * Wide(derived.H));

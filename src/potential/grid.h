@@ -30,4 +30,13 @@ template <typename Real> Real Radius(std::int32_t I, Real H, double R1) {
   return textio::Store<Real>(static_cast<double>(I) * textio::Wide(H) + R1);
 }
 
+/// X^2, the power operation's square of a radius. A single's square is exact in double, so pow
+/// gives the product itself; a double's square goes to the C library's pow.
+inline double RadiusSquared(float X) {
+  return textio::Wide(X) * textio::Wide(X);
+}
+inline double RadiusSquared(double X) {
+  return textio::Power(X, 2);
+}
+
 } // namespace rovib::potential

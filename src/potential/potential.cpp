@@ -11,9 +11,19 @@ using textio::Power;
 using textio::Store;
 using textio::Wide;
 
+namespace {
+
+// J(J+1) - AL(AL+1), the numerator of the centrifugal term: the same at every point, so it is
+// worked out where the first point needs it (and would report its failures) and then kept.
+struct CentrifugalNumerator {
+  bool known = false;
+  double value = 0;
+};
+
 template <typename Real>
-double PotentialAt(Real X, const potential::RunParameters &params,
-                   const potential::DerivedConstants<Real> &derived) {
+double PointPotential(Real X, const potential::RunParameters &params,
+                      const potential::DerivedConstants<Real> &derived,
+                      CentrifugalNumerator &numerator) {
   const double d = Wide(X) - params.Re;
   // T[k] is the term of (X - Re)^k, each stored in the working precision.
   Real T[15];
@@ -29,12 +39,24 @@ double PotentialAt(Real X, const potential::RunParameters &params,
   for (int k = 14; k >= 5; --k)
     S = Store<double>(S + Wide(T[k]));
 
-  const double J = params.SJ1;
-  const double AL = Wide(derived.AL);
-  const double numerator = Store<double>(Power(J, 2) + J - Power(AL, 2) - AL);
-  const double denominator = Store<double>(Power(Wide(X), 2) * derived.FK);
-  const double W = Store<double>(numerator / denominator);
+  if (!numerator.known) {
+    const double J = params.SJ1;
+    const double AL = Wide(derived.AL);
+    numerator.value = Store<double>(Power(J, 2) + J - Power(AL, 2) - AL);
+    numerator.known = true;
+  }
+  const double denominator = Store<double>(RadiusSquared(X) * derived.FK);
+  const double W = Store<double>(numerator.value / denominator);
   return Store<double>(S + W);
+}
+
+} // namespace
+
+template <typename Real>
+double PotentialAt(Real X, const potential::RunParameters &params,
+                   const potential::DerivedConstants<Real> &derived) {
+  CentrifugalNumerator numerator;
+  return PointPotential(X, params, derived, numerator);
 }
 
 void SizeGrid(const potential::RunParameters &params, Grid &grid, textio::RunEnd &run_end) {
@@ -77,13 +99,14 @@ void BuildPotential(const potential::RunParameters &params,
   std::int32_t last = passes >= 1 ? textio::ToIndex(passes) : 0;
   if (last > grid.N) // never for a grid that SizeGrid accepted; keeps U's bounds all the same
     last = grid.N;
+  CentrifugalNumerator numerator;
   for (std::int32_t I = 1; I <= last; ++I) {
     const Real X = Radius(I, derived.H, params.R1);
-    grid.U[static_cast<std::size_t>(I)] = PotentialAt(X, params, derived);
+    grid.U[static_cast<std::size_t>(I)] = PointPotential(X, params, derived, numerator);
     PointRecord(writer, X, "U=", grid.U[static_cast<std::size_t>(I)]);
   }
   const Real X0 = Store<Real>(params.R1);
-  grid.U[0] = PotentialAt(X0, params, derived);
+  grid.U[0] = PointPotential(X0, params, derived, numerator);
   PointRecord(writer, X0, "U(0)=", grid.U[0]);
   writer.CloseFile();
 }

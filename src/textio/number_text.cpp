@@ -2,6 +2,8 @@
 // first to 17 significant digits and then to 7 or 16, each half rounding up.
 #include "textio/number_text.h"
 
+#include "textio/digits17.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -55,28 +57,65 @@ double DoubleOf(std::uint64_t bits) {
   return value;
 }
 
-// A positive magnitude as 0.d1 d2 ... d17 times 10^exponent, d1 not zero.
+// A positive magnitude as 0.d1 d2 ... d17 times 10^exponent, d1 not zero: `digits` holds
+// d1 ... d17 as an integer from 10^16 up to below 10^17.
 struct FirstDigits {
-  char digits[kFirstDigits];
+  std::uint64_t digits;
   int exponent;
 };
 
-// Rounds a positive finite magnitude to 17 significant digits, a half rounding up.
-//
-// std::to_chars gives the 17 digits correctly rounded from the exact binary value, but with an
-// exact half rounding to even. Where the two rules differ, the result of the second rounding does
-// not: an exact half at the 17th digit is m * 5^j / 2 with m odd and j >= 1 (doubles and widened
-// singles have too few bits for j = 0), so the digit before the half is 2 or 7. Rounding up makes
-// it 3 or 8, rounding to even 2 or 8; neither carries, and the cut to at most 16 digits that
-// follows looks only at whether that digit is 5 or more.
-FirstDigits RoundToFirstDigits(double magnitude) {
+// 10^n for n from 0 to 17.
+constexpr std::uint64_t kPowersOfTen[] = {1u,
+                                          10u,
+                                          100u,
+                                          1000u,
+                                          10000u,
+                                          100000u,
+                                          1000000u,
+                                          10000000u,
+                                          100000000u,
+                                          1000000000u,
+                                          10000000000u,
+                                          100000000000u,
+                                          1000000000000u,
+                                          10000000000000u,
+                                          100000000000000u,
+                                          1000000000000000u,
+                                          10000000000000000u,
+                                          100000000000000000u};
+
+// The texts of 00 to 99.
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930"
+                               "31323334353637383940414243444546474849505152535455565758596061"
+                               "6263646566676869707172737475767778798081828384858687888990919293"
+                               "949596979899";
+
+// Writes the 8 digits of `value` (below 10^8), leading zeros included.
+void WriteEightDigits(std::uint32_t value, char *out) {
+  const std::uint32_t high = value / 10000;
+  const std::uint32_t low = value % 10000;
+  std::memcpy(out, kDigitPairs + 2 * (high / 100), 2);
+  std::memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
+  std::memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
+  std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
+}
+
+// The 17 digits of a positive finite magnitude from std::to_chars, for the few values that the
+// product with a power of ten leaves undecided. std::to_chars gives the 17 digits correctly rounded
+// from the exact binary value, but with an exact half rounding to even. Where the two rules differ,
+// the result of the second rounding does not: an exact half at the 17th digit is m * 5^j / 2 with m
+// odd and j >= 1 (doubles and widened singles have too few bits for j = 0), so the digit before the
+// half is 2 or 7. Rounding up makes it 3 or 8, rounding to even 2 or 8; neither carries, and the
+// cut to at most 16 digits that follows looks only at whether that digit is 5 or more.
+[[gnu::noinline]] FirstDigits ExactFirstDigits(double magnitude) {
+  FirstDigits result;
   // "d.dddddddddddddddde+XX": 17 digits, then the exponent of d.
   char buffer[32];
   const std::to_chars_result written = std::to_chars(
       buffer, buffer + sizeof buffer, magnitude, std::chars_format::scientific, kFirstDigits - 1);
-  FirstDigits result;
-  result.digits[0] = buffer[0];
-  std::memcpy(result.digits + 1, buffer + 2, kFirstDigits - 1);
+  result.digits = static_cast<std::uint64_t>(buffer[0] - '0');
+  for (int index = 2; index < kFirstDigits + 1; ++index)
+    result.digits = result.digits * 10 + static_cast<std::uint64_t>(buffer[index] - '0');
   const char *cursor = buffer + kFirstDigits + 2; // the exponent's sign, after the 'e'
   const bool negative_exponent = *cursor == '-';
   int exponent = 0;
@@ -84,6 +123,14 @@ FirstDigits RoundToFirstDigits(double magnitude) {
     exponent = exponent * 10 + (*cursor - '0');
   result.exponent = (negative_exponent ? -exponent : exponent) + 1;
   return result;
+}
+
+// Rounds a positive finite magnitude to 17 significant digits, a half rounding up.
+FirstDigits RoundToFirstDigits(double magnitude) {
+  FirstDigits result;
+  if (RoundToSeventeenDigits(magnitude, result.digits, result.exponent))
+    return result;
+  return ExactFirstDigits(magnitude);
 }
 
 // Fills `out` with `name` and then "." up to `width` characters.
@@ -104,25 +151,31 @@ const char *SpecialName(bool negative, bool infinity, bool quiet, bool payload) 
   return negative && !payload ? "1#IND" : "1#QNAN";
 }
 
+// Writes "E", the sign and at least `min_digits` (2 or 3) digits of an exponent below 1000.
 char *WriteExponent(int exponent, int min_digits, char *out) {
   *out++ = 'E';
   *out++ = exponent < 0 ? '-' : '+';
-  int magnitude = exponent < 0 ? -exponent : exponent;
-  char reversed[8];
-  int count = 0;
-  do {
-    reversed[count++] = static_cast<char>('0' + magnitude % 10);
-    magnitude /= 10;
-  } while (magnitude != 0);
-  for (; count < min_digits; ++count)
-    reversed[count] = '0';
-  while (count > 0)
-    *out++ = reversed[--count];
-  return out;
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  if (magnitude >= 100 || min_digits > 2)
+    *out++ = static_cast<char>('0' + magnitude / 100);
+  std::memcpy(out, kDigitPairs + 2 * (magnitude % 100), 2);
+  return out + 2;
+}
+
+// first_digits / 10^cut, a half rounding up; the cuts of the two layouts divide by constants.
+std::uint64_t CutDigits(std::uint64_t first_digits, int cut) {
+  switch (cut) {
+  case 1:
+    return (first_digits + 5) / 10;
+  case 10:
+    return (first_digits + 5000000000u) / 10000000000u;
+  default:
+    return (first_digits + kPowersOfTen[cut] / 2) / kPowersOfTen[cut];
+  }
 }
 
 // The text of a finite double (a widened single included) given by its bits.
-std::size_t FormatFinite(std::uint64_t bits, const RealLayout &layout, char *out) {
+template <const RealLayout &layout> std::size_t FormatFinite(std::uint64_t bits, char *out) {
   char *cursor = out;
   const std::uint64_t magnitude_bits = bits & ~kDoubleSignBit;
   if (magnitude_bits == 0) {
@@ -135,49 +188,55 @@ std::size_t FormatFinite(std::uint64_t bits, const RealLayout &layout, char *out
     return static_cast<std::size_t>(cursor - out);
   }
 
-  FirstDigits first = RoundToFirstDigits(DoubleOf(magnitude_bits));
+  const FirstDigits first = RoundToFirstDigits(DoubleOf(magnitude_bits));
   int exponent = first.exponent;
   // The form follows from the exponent of the first rounding and does not change after it.
   const bool fixed = exponent >= kFirstFixedExponent && exponent <= kLastFixedExponent;
   const int kept = fixed ? std::min(layout.significant_digits, exponent + layout.fraction_digits)
                          : layout.significant_digits;
-  if (first.digits[kept] >= '5') {
-    int at = kept - 1;
-    while (at >= 0 && first.digits[at] == '9')
-      first.digits[at--] = '0';
-    if (at >= 0) {
-      ++first.digits[at];
-    } else {
-      // The carry ran out of the first digit: 10^exponent, one digit longer.
-      first.digits[0] = '1';
-      ++exponent;
-    }
+  // The second rounding: a half (the first digit cut off 5 or more) rounds up.
+  std::uint64_t digits = CutDigits(first.digits, kFirstDigits - kept);
+  if (digits == kPowersOfTen[kept]) {
+    // The carry ran out of the first digit: 10^exponent, one digit longer.
+    digits = kPowersOfTen[kept - 1];
+    ++exponent;
   }
-  std::memset(first.digits + kept, '0', static_cast<std::size_t>(kFirstDigits - kept));
-  const auto digit_at = [&first](int index) {
-    return index < kFirstDigits ? first.digits[index] : '0';
-  };
+  // The kept digits, then zeros for every place beyond them.
+  char text[32];
+  std::memset(text, '0', sizeof text);
+  if (kept <= 8) {
+    // The short way of the single layout: its digits fit one group of eight.
+    WriteEightDigits(static_cast<std::uint32_t>(digits * kPowersOfTen[8 - kept]), text);
+  } else {
+    digits *= kPowersOfTen[16 - kept];
+    WriteEightDigits(static_cast<std::uint32_t>(digits / 100000000u), text);
+    WriteEightDigits(static_cast<std::uint32_t>(digits % 100000000u), text + 8);
+  }
 
   if ((bits & kDoubleSignBit) != 0)
     *cursor++ = '-';
+  const auto fraction = static_cast<std::size_t>(layout.fraction_digits);
   if (fixed) {
-    for (int index = 0; index < exponent; ++index)
-      *cursor++ = digit_at(index);
+    // The whole digits are at most 8, and the point and the fraction that follow cover what
+    // the 8 copied beyond them.
+    const auto whole = static_cast<std::size_t>(exponent);
+    std::memcpy(cursor, text, 8);
+    cursor += whole;
     *cursor++ = '.';
-    for (int index = exponent; index < exponent + layout.fraction_digits; ++index)
-      *cursor++ = digit_at(index);
+    std::memcpy(cursor, text + whole, fraction);
+    cursor += fraction;
   } else {
-    *cursor++ = first.digits[0];
+    *cursor++ = text[0];
     *cursor++ = '.';
-    for (int index = 1; index <= layout.fraction_digits; ++index)
-      *cursor++ = digit_at(index);
+    std::memcpy(cursor, text + 1, fraction);
+    cursor += fraction;
     cursor = WriteExponent(exponent - 1, layout.exponent_digits, cursor);
   }
   return static_cast<std::size_t>(cursor - out);
 }
 
 // The text of a double given by its bits, in `layout`.
-std::size_t FormatDoubleBits(std::uint64_t bits, const RealLayout &layout, char *out) {
+template <const RealLayout &layout> std::size_t FormatDoubleBits(std::uint64_t bits, char *out) {
   if ((bits & kDoubleExponentMask) == kDoubleExponentMask) {
     const std::uint64_t fraction = bits & kDoubleFractionMask;
     return FormatSpecial(SpecialName((bits & kDoubleSignBit) != 0, fraction == 0,
@@ -185,7 +244,7 @@ std::size_t FormatDoubleBits(std::uint64_t bits, const RealLayout &layout, char 
                                      (fraction & ~kDoubleQuietBit) != 0),
                          layout.special_width, out);
   }
-  return FormatFinite(bits, layout, out);
+  return FormatFinite<layout>(bits, out);
 }
 
 } // namespace
@@ -206,15 +265,15 @@ std::size_t FormatSingle(float value, char *out) {
                                      (fraction & ~kSingleQuietBit) != 0),
                          kSingleLayout.special_width, out);
   }
-  return FormatFinite(BitsOf(static_cast<double>(value)), kSingleLayout, out);
+  return FormatFinite<kSingleLayout>(BitsOf(static_cast<double>(value)), out);
 }
 
 std::size_t FormatSingle(SingleLayout value, char *out) {
-  return FormatDoubleBits(BitsOf(value.value), kSingleLayout, out);
+  return FormatDoubleBits<kSingleLayout>(BitsOf(value.value), out);
 }
 
 std::size_t FormatDouble(double value, char *out) {
-  return FormatDoubleBits(BitsOf(value), kDoubleLayout, out);
+  return FormatDoubleBits<kDoubleLayout>(BitsOf(value), out);
 }
 
 } // namespace rovib::textio

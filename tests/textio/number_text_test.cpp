@@ -327,6 +327,36 @@ TEST(NumberText, AgreesWithExactReferenceOnRandomValues) {
   }
 }
 
+// Every binary exponent, subnormals included, with significands at both ends and drawn at
+// random: each scales by its own power of ten on the way to the digits.
+TEST(NumberText, AgreesWithExactReferenceAtEveryBinaryExponent) {
+  std::mt19937_64 random(1675);
+  for (std::uint64_t biased = 0; biased < 0x7ff; ++biased) {
+    const std::uint64_t fractions[] = {0, 1, (std::uint64_t{1} << 52) - 1, random() >> 12,
+                                       random() >> 12};
+    for (const std::uint64_t fraction : fractions) {
+      const double value = DoubleFromBits(biased << 52 | fraction);
+      if (value == 0)
+        continue;
+      ASSERT_EQ(Double(value), ReferenceText(value, kDoubleKind)) << std::hexfloat << value;
+      ASSERT_EQ(SingleOfDouble(-value), ReferenceText(-value, kSingleKind))
+          << std::hexfloat << value;
+    }
+  }
+  for (std::uint32_t biased = 0; biased < 0xff; ++biased) {
+    const std::uint32_t fractions[] = {0, 1, (std::uint32_t{1} << 23) - 1,
+                                       static_cast<std::uint32_t>(random() >> 41),
+                                       static_cast<std::uint32_t>(random() >> 41)};
+    for (const std::uint32_t fraction : fractions) {
+      const float single = SingleFromBits(biased << 23 | fraction);
+      if (single == 0)
+        continue;
+      ASSERT_EQ(Single(single), ReferenceText(static_cast<double>(single), kSingleKind))
+          << std::hexfloat << single;
+    }
+  }
+}
+
 // Values next to the powers of ten, where the form changes and the carries run.
 TEST(NumberText, AgreesWithExactReferenceNextToPowersOfTen) {
   for (int power = -40; power <= 40; ++power) {
