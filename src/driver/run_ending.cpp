@@ -74,15 +74,15 @@ bool WriteAll(int fd, std::string_view bytes) {
 void RunEnding::OnRunTimeError(const textio::Report &report) {
   // A report that cannot be written has nowhere left to go; the run ends all the same.
   WriteAll(stderr_fd_, ReportBytes(report));
-  // A failure met while the end of run closes its file ends the ending under way.
+  // A failure met while the end of run closes its file ends the ending under way, the rest of
+  // it left out; a run that reported a failure never ends with success.
   if (ending_)
-    Leave(ending_status_);
+    Leave(1);
   EndRun(1);
 }
 
 void RunEnding::OnEndRun(int status) {
   ending_ = true;
-  ending_status_ = status;
   if (writer_ != nullptr)
     writer_->FinishRun();
   Leave(status);

@@ -38,7 +38,6 @@ private:
   int stderr_fd_;
   textio::RecordWriter *writer_ = nullptr;
   bool ending_ = false;
-  int ending_status_ = 0;
 };
 
 } // namespace rovib::driver

@@ -60,6 +60,7 @@ ProcessResult RunBinary(const std::string &binary, const std::string &dir, const
   const std::string out_path = scratch / "stdout";
   const std::string err_path = scratch / "stderr";
   WriteFile(in_path, input);
+  WriteFile(out_path, options.output_before);
 
   int input_pipe[2] = {-1, -1};
   if (options.input == RunOptions::Input::Pipe && pipe(input_pipe) != 0)
@@ -81,7 +82,7 @@ ProcessResult RunBinary(const std::string &binary, const std::string &dir, const
       in_fd = open(in_path.c_str(), O_RDONLY);
     else if (options.input == RunOptions::Input::Pipe)
       in_fd = input_pipe[0];
-    int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int out_fd = open(out_path.c_str(), O_WRONLY | O_APPEND);
     int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (in_fd >= 0)
       dup2(in_fd, 0);

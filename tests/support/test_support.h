@@ -37,6 +37,7 @@ struct RunOptions {
   enum class Error { File, Closed } error = Error::File;
   int run_as_uid = -1;       // drop to this user (and its group) before exec, when >= 0
   long file_size_limit = -1; // RLIMIT_FSIZE in bytes, when >= 0
+  std::string output_before; // what standard output's file holds before the run, appended to
   std::vector<std::string> arguments;
 };
 
