@@ -1,9 +1,9 @@
 #include "driver/run_ending.h"
 
 #include "driver/report_texts.h"
+#include "textio/descriptor_output.h"
 #include "textio/float_env.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <unistd.h>
 
@@ -59,16 +59,7 @@ std::string RunEnding::ReportBytes(const textio::Report &report) {
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  return textio::WriteToDescriptor(fd, bytes.data(), bytes.size()) == 0;
 }
 
 void RunEnding::OnRunTimeError(const textio::Report &report) {

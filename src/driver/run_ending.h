@@ -9,7 +9,7 @@
 
 namespace rovib::driver {
 
-/// Writes all of `bytes` to `fd`, again after an interruption; false when a write fails.
+/// Writes all of `bytes` to `fd` as every writer does; false when a write fails.
 bool WriteAll(int fd, std::string_view bytes);
 
 /// Thrown by the end of run to leave the phases; caught once, where the run began.

@@ -2,6 +2,7 @@
 // and on standard output, and decides what becomes of a file's earlier contents.
 #include "textio/record_writer.h"
 
+#include "textio/descriptor_output.h"
 #include "textio/number_text.h"
 #include "textio/report_numbers.h"
 
@@ -9,7 +10,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,26 +100,6 @@ int OpenWithRetries(const std::string &path, int creation, int &access, int &err
   return -1;
 }
 
-// Writes all of `size` bytes, again after a short write; returns 0, or the errno of the failure.
-int WriteAll(int fd, const char *data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written > 0) {
-      data += written;
-      size -= static_cast<std::size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A non-blocking descriptor that is full for now: wait until it takes bytes again.
-      pollfd ready{fd, POLLOUT, 0};
-      ::poll(&ready, 1, -1);
-    } else {
-      return written < 0 ? errno : EIO;
-    }
-  }
-  return 0;
-}
-
 // What goes to standard output before a line whose control character is `control`.
 std::string_view ControlPrefix(char control, bool line_pending) {
   switch (control) {
@@ -192,7 +172,7 @@ void RecordWriter::OpenFile(std::string_view name) {
 void RecordWriter::CloseFile() {
   if (file_fd_ < 0)
     return;
-  int error = WriteAll(file_fd_, block_, block_fill_);
+  int error = WriteToDescriptor(file_fd_, block_, block_fill_);
   block_fill_ = 0;
   // EINTR from close leaves the descriptor closed on this system; it is no failure.
   if (::close(file_fd_) != 0 && error == 0 && errno != EINTR)
@@ -336,7 +316,7 @@ void RecordWriter::FlushBlock() {
   // end of the run closes the file.
   const std::size_t fill = block_fill_;
   block_fill_ = 0;
-  const int error = WriteAll(file_fd_, block_, fill);
+  const int error = WriteToDescriptor(file_fd_, block_, fill);
   if (error != 0)
     Fail(WriteFailureNumber(error), ErrorContext::Write, file_name_);
 }
@@ -344,7 +324,7 @@ void RecordWriter::FlushBlock() {
 // A failed write to standard output leaves no line pending: nothing more is tried there, so the
 // end of the run does not fail on it a second time.
 void RecordWriter::WriteStandardOutput(std::string_view bytes) {
-  const int error = WriteAll(stdout_fd_, bytes.data(), bytes.size());
+  const int error = WriteToDescriptor(stdout_fd_, bytes.data(), bytes.size());
   if (error != 0) {
     line_pending_ = false;
     Fail(WriteFailureNumber(error), ErrorContext::Write, kStandardOutputName);
