@@ -4,6 +4,7 @@
 
 #include "textio/descriptor_output.h"
 #include "textio/number_text.h"
+#include "textio/output_names.h"
 #include "textio/report_numbers.h"
 
 #include <algorithm>
@@ -76,30 +77,6 @@ int WriteFailureNumber(int error) {
   }
 }
 
-// Whether an open was refused, so that it is worth asking again for less access.
-bool IsRefusal(int error) {
-  return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY || error == EBUSY;
-}
-
-// Opens `path` asking for reading and writing, then, where that is refused, for reading only,
-// then for writing only. Returns the descriptor and the access granted, or -1 and the errno.
-int OpenWithRetries(const std::string &path, int creation, int &access, int &error) {
-  for (const int asked : {O_RDWR, O_RDONLY, O_WRONLY}) {
-    int fd;
-    do
-      fd = ::open(path.c_str(), asked | creation | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
-      access = asked;
-      return fd;
-    }
-    error = errno;
-    if (!IsRefusal(error))
-      break;
-  }
-  return -1;
-}
-
 // What goes to standard output before a line whose control character is `control`.
 std::string_view ControlPrefix(char control, bool line_pending) {
   switch (control) {
@@ -127,6 +104,8 @@ RecordWriter::RecordWriter(RunEnd &run_end, int stdout_fd)
 RecordWriter::~RecordWriter() {
   if (file_fd_ >= 0)
     ::close(file_fd_);
+  if (folder_lock_fd_ >= 0)
+    ::close(folder_lock_fd_);
 }
 
 void RecordWriter::Fail(int number, ErrorContext context, const std::string &name) {
@@ -140,19 +119,25 @@ void RecordWriter::OpenFile(std::string_view name) {
   if (name.find('\0') != std::string_view::npos)
     Fail(kInvalidName, ErrorContext::Open, path);
 
-  int access = O_RDWR;
-  int error = 0;
-  bool created = false;
-  int fd = OpenWithRetries(path, 0, access, error);
-  if (fd < 0 && error == ENOENT) {
-    // A new file. O_EXCL: a file that appears between the test and the creation is not taken.
-    fd = OpenWithRetries(path, O_CREAT | O_EXCL, access, error);
-    created = true;
+  // The first file of the run takes the folder for the run's whole length, before anything is
+  // opened, cut or written.
+  if (!folder_lock_taken_) {
+    bool held_elsewhere = false;
+    folder_lock_fd_ = LockFolderOf(path, held_elsewhere);
+    if (held_elsewhere)
+      Fail(kFolderInUse, ErrorContext::Open, path);
+    folder_lock_taken_ = true;
   }
+  const OutputOpening opening = OpenOutputName(path);
+  if (opening.refusal != 0)
+    Fail(opening.refusal, ErrorContext::Open, path);
+  const int fd = opening.fd;
+  const int access = opening.access;
+  const bool created = opening.created;
   if (fd < 0) {
-    if (error == ENOMEM)
+    if (opening.error == ENOMEM)
       Fail(kNoMemory, ErrorContext::None, "");
-    Fail(OpenFailureNumber(error), ErrorContext::Open, path);
+    Fail(OpenFailureNumber(opening.error), ErrorContext::Open, path);
   }
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {

@@ -70,6 +70,9 @@ private:
   bool file_regular_ = false;  // an ordinary file, which can be cut
   bool write_started_ = false;
   char block_[1024];
+  // The lock of the folder, taken at the first file and held until the writer goes.
+  bool folder_lock_taken_ = false;
+  int folder_lock_fd_ = -1;
   std::size_t block_fill_ = 0;
 
   // Standard output.

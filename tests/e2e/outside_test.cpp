@@ -1,15 +1,23 @@
 // End-to-end runs of the built program in surroundings that a careful user or an attacker can
 // make: standard streams that are full non-blocking pipes or stay open, output names that lead
 // elsewhere, two runs in one folder, and signals in the middle of a run.
+#include "driver/report_texts.h"
 #include "support/test_support.h"
 
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <poll.h>
 #include <string>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -19,6 +27,18 @@ namespace rovib::testing {
 namespace {
 
 using namespace std::chrono_literals;
+
+std::string Example() {
+  return ReadFile(std::string(ROVIB_SOURCE_DIR) + "/examples/hcl_v0_j0.in");
+}
+
+// `input` with its line `line` (from 1) replaced by `text`.
+std::string WithLine(const std::string &input, int line, const std::string &text) {
+  std::size_t start = 0;
+  for (int i = 1; i < line; ++i)
+    start = input.find('\n', start) + 1;
+  return input.substr(0, start) + text + input.substr(input.find('\n', start));
+}
 
 // The program started in `dir` on the three given descriptors, which the caller keeps.
 class Started {
@@ -159,6 +179,231 @@ TEST(FullNonBlockingPipe, EveryByteArrivesOnceItIsDrained) {
       EXPECT_EQ("", FirstDifference(c.bytes, drained.substr(filled)));
     else
       EXPECT_EQ(0u, drained.substr(filled).find("Usage"));
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Output names that lead elsewhere are refused before a byte goes to them; the files before
+// them are kept. A character device, also through a chain of links, is written as ever.
+
+const char *const kOutputFiles[] = {"START.OUT", "POTENTIAL.OUT", "STEPS.OUT", "Wavefunction.OUT"};
+
+// Everything a run leaves in its folder, by name.
+std::map<std::string, std::string> FilesIn(const std::string &dir) {
+  std::map<std::string, std::string> files;
+  for (const char *file : kOutputFiles) {
+    struct stat info {};
+    if (lstat((dir + "/" + file).c_str(), &info) == 0 && S_ISREG(info.st_mode))
+      files[file] = ReadFile(dir + "/" + file);
+  }
+  return files;
+}
+
+struct Undisturbed {
+  ProcessResult result;
+  std::map<std::string, std::string> files;
+};
+
+Undisturbed RunAlone(const std::string &input) {
+  TempDir dir;
+  Undisturbed made{RunBinary(RovibBinary(), dir.path(), input), {}};
+  made.files = FilesIn(dir.path());
+  return made;
+}
+
+void MakeSocket(const std::string &path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.copy(address.sun_path, sizeof address.sun_path - 1);
+  ASSERT_EQ(0, bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address));
+  close(fd);
+}
+
+struct NameCase {
+  const char *name;
+  // Puts something under `path` (STEPS.OUT); `elsewhere` is a folder beside the run's own that
+  // holds the user's notes.txt.
+  std::function<void(const std::string &path, const std::string &elsewhere)> setup;
+  int number; // 0: written as ever
+  bool needs_root;
+};
+
+void PrintTo(const NameCase &c, std::ostream *out) {
+  *out << c.name;
+}
+
+std::vector<NameCase> NameCases() {
+  return {
+      {"LinkToFileElsewhere",
+       [](const std::string &p, const std::string &e) {
+         ASSERT_EQ(0, symlink((e + "/notes.txt").c_str(), p.c_str()));
+       },
+       6430, false},
+      {"LinkToFolder",
+       [](const std::string &p, const std::string &e) {
+         ASSERT_EQ(0, symlink(e.c_str(), p.c_str()));
+       },
+       6430, false},
+      {"LinkToNothing",
+       [](const std::string &p, const std::string &e) {
+         ASSERT_EQ(0, symlink((e + "/missing").c_str(), p.c_str()));
+       },
+       6431, false},
+      {"HardLinkToFileElsewhere",
+       [](const std::string &p, const std::string &e) {
+         ASSERT_EQ(0, link((e + "/notes.txt").c_str(), p.c_str()));
+       },
+       6432, false},
+      // A device number that no driver serves: nothing is ever written to a real disk, even
+      // should the refusal fail.
+      {"BlockDevice",
+       [](const std::string &p, const std::string &) {
+         ASSERT_EQ(0, mknod(p.c_str(), S_IFBLK | 0666, makedev(4095, 4095)));
+       },
+       6433, true},
+      {"NamedPipe",
+       [](const std::string &p, const std::string &) { ASSERT_EQ(0, mkfifo(p.c_str(), 0666)); },
+       6434, false},
+      {"LinkToNamedPipe",
+       [](const std::string &p, const std::string &e) {
+         ASSERT_EQ(0, mkfifo((e + "/fifo").c_str(), 0666));
+         ASSERT_EQ(0, symlink((e + "/fifo").c_str(), p.c_str()));
+       },
+       6430, false},
+      {"Socket", [](const std::string &p, const std::string &) { MakeSocket(p); }, 6435, false},
+      {"ChainOfLinksToNullDevice",
+       [](const std::string &p, const std::string &e) {
+         ASSERT_EQ(0, symlink("/dev/null", (e + "/null").c_str()));
+         ASSERT_EQ(0, symlink((e + "/null").c_str(), p.c_str()));
+       },
+       0, false},
+  };
+}
+
+class OutputNameTest : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(OutputNameTest, RefusedBeforeAByteIsWritten) {
+  const NameCase &c = GetParam();
+  if (c.needs_root && geteuid() != 0)
+    GTEST_SKIP() << "making a device node needs root";
+  static const Undisturbed alone = RunAlone(Example());
+  TempDir top;
+  const std::string dir = top / "run";
+  const std::string elsewhere = top / "elsewhere";
+  ASSERT_EQ(0, mkdir(dir.c_str(), 0777));
+  ASSERT_EQ(0, mkdir(elsewhere.c_str(), 0777));
+  const std::string notes = "the user's own notes\n";
+  WriteFile(elsewhere + "/notes.txt", notes);
+  c.setup(dir + "/STEPS.OUT", elsewhere);
+  if (HasFatalFailure())
+    return;
+
+  Pipe out;
+  Pipe err;
+  const int input = open((top / "input").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+  WriteFile(top / "input", Example());
+  Started run(RovibBinary(), dir, input, out.write, err.write);
+  close(input);
+  out.CloseWrite();
+  err.CloseWrite();
+  const std::string out_bytes = ReadToEnd(out.read);
+  const std::string err_bytes = ReadToEnd(err.read);
+  const int status = run.Wait(10s);
+
+  EXPECT_EQ(ReadFile(elsewhere + "/notes.txt"), notes) << "the file elsewhere was changed";
+  std::map<std::string, std::string> expected = alone.files;
+  if (c.number == 0) {
+    EXPECT_EQ(0, status);
+    EXPECT_EQ("", err_bytes);
+    EXPECT_EQ("", FirstDifference(alone.result.out, out_bytes)) << "stdout";
+    expected.erase("STEPS.OUT");
+  } else {
+    EXPECT_EQ(1, status);
+    const std::string report = "\r\nrun-time error F" + std::to_string(c.number) +
+                               ": OPEN(STEPS.OUT)\r\n- " +
+                               std::string(driver::FileReportText(c.number)) + "\r\n";
+    EXPECT_EQ("", FirstDifference(report, err_bytes)) << "stderr";
+    EXPECT_EQ("", out_bytes);
+    expected.erase("STEPS.OUT");
+    expected.erase("Wavefunction.OUT");
+  }
+  const std::map<std::string, std::string> left = FilesIn(dir);
+  for (const auto &[file, bytes] : expected)
+    EXPECT_EQ("", FirstDifference(bytes, left.count(file) ? left.at(file) : "<absent>")) << file;
+  // What stands under STEPS.OUT (a hard link is a file of its own) was checked above.
+  for (const auto &[file, bytes] : left)
+    EXPECT_TRUE(expected.count(file) != 0 || file == "STEPS.OUT") << file << " was written";
+}
+
+std::string NameCaseName(const ::testing::TestParamInfo<NameCase> &info) {
+  return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(StepsOut, OutputNameTest, ::testing::ValuesIn(NameCases()), NameCaseName);
+
+// ---------------------------------------------------------------------------------------------
+// One run at a time writes in a folder: a run that finds the folder taken reports it once,
+// writes nothing and ends with status 1.
+
+TEST(TwoRunsInOneFolder, TheSecondIsRefusedAndWritesNothing) {
+  TempDir dir;
+  const std::string earlier = " an earlier run's record\r\n";
+  for (const char *file : kOutputFiles)
+    WriteFile(dir / file, earlier);
+  const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_EQ(0, flock(folder, LOCK_EX | LOCK_NB)); // as a run in progress holds it
+  const ProcessResult result = RunBinary(RovibBinary(), dir.path(), Example());
+  close(folder);
+  EXPECT_EQ(1, result.status);
+  EXPECT_EQ("\r\nrun-time error F6436: OPEN(START.OUT)\r\n- another run is writing in this "
+            "folder\r\n",
+            result.err);
+  EXPECT_EQ("", result.out);
+  for (const char *file : kOutputFiles)
+    EXPECT_EQ(earlier, ReadFile(dir / file)) << file;
+}
+
+// Two runs started together never mix their files: one is refused, or they did not overlap
+// and the folder holds the files of one of them.
+TEST(TwoRunsInOneFolder, StartedTogetherTheirFilesNeverMix) {
+  const std::string first = WithLine(WithLine(Example(), 1, "0.62 2.3969 20000"), 2, "1");
+  const std::string second = WithLine(WithLine(Example(), 1, "0.62 2.3969 20001"), 2, "1");
+  const Undisturbed references[] = {RunAlone(first), RunAlone(second)};
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    SCOPED_TRACE("attempt " + std::to_string(attempt));
+    TempDir dir;
+    for (const char *file : kOutputFiles)
+      WriteFile(dir / file, "earlier\r\n");
+    const int inputs[] = {open((dir / "first.in").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666),
+                          open((dir / "second.in").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)};
+    WriteFile(dir / "first.in", first);
+    WriteFile(dir / "second.in", second);
+    Pipe errs[2];
+    Started a(RovibBinary(), dir.path(), inputs[0], -1, errs[0].write);
+    Started b(RovibBinary(), dir.path(), inputs[1], -1, errs[1].write);
+    std::string err[2];
+    int status[2];
+    for (int i = 0; i < 2; ++i) {
+      close(inputs[i]);
+      errs[i].CloseWrite();
+      err[i] = ReadToEnd(errs[i].read);
+    }
+    status[0] = a.Wait(30s);
+    status[1] = b.Wait(30s);
+    int finished = -1;
+    for (int i = 0; i < 2; ++i) {
+      if (status[i] == 0)
+        finished = i;
+      else
+        EXPECT_NE(std::string::npos, err[i].find("F6436: OPEN(START.OUT)")) << err[i];
+    }
+    ASSERT_GE(finished, 0) << "neither run finished";
+    const std::map<std::string, std::string> left = FilesIn(dir.path());
+    // With both finished, the one whose files stand is the one whose START.OUT is there.
+    const int owner = left.at("START.OUT") == references[0].files.at("START.OUT") ? 0 : 1;
+    for (const auto &[file, bytes] : references[owner].files)
+      EXPECT_EQ("", FirstDifference(bytes, left.at(file))) << file;
   }
 }
 
