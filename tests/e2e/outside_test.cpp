@@ -407,5 +407,28 @@ TEST(TwoRunsInOneFolder, StartedTogetherTheirFilesNeverMix) {
   }
 }
 
+// ---------------------------------------------------------------------------------------------
+// Input through a pipe that stays open after the last value: the run goes on once its input is
+// complete, with every byte a file of the same input gives.
+
+TEST(InputPipeHeldOpen, TheRunEndsWithTheFilesResults) {
+  const Undisturbed from_file = RunAlone(Example());
+  TempDir dir;
+  Pipe input;
+  Pipe out;
+  Started run(RovibBinary(), dir.path(), input.read, out.write, -1);
+  input.CloseRead();
+  out.CloseWrite();
+  const std::string text = Example();
+  ASSERT_EQ(static_cast<ssize_t>(text.size()), write(input.write, text.data(), text.size()));
+  const std::string out_bytes = ReadToEnd(out.read);
+  EXPECT_EQ(0, run.Wait(5s)) << "the run waited for the end of its input";
+  EXPECT_EQ("", FirstDifference(from_file.result.out, out_bytes)) << "stdout";
+  const std::map<std::string, std::string> left = FilesIn(dir.path());
+  EXPECT_EQ(from_file.files.size(), left.size());
+  for (const auto &[file, bytes] : from_file.files)
+    EXPECT_EQ("", FirstDifference(bytes, left.count(file) ? left.at(file) : "<absent>")) << file;
+}
+
 } // namespace
 } // namespace rovib::testing
