@@ -3,6 +3,7 @@
 #include "textio/record_writer.h"
 
 #include "textio/descriptor_output.h"
+#include "textio/interruption.h"
 #include "textio/number_text.h"
 #include "textio/output_names.h"
 #include "textio/report_numbers.h"
@@ -102,8 +103,10 @@ RecordWriter::RecordWriter(RunEnd &run_end, int stdout_fd)
 // The end of the run is FinishRun's: a writer destroyed without it releases its file and drops
 // what the block still holds, reporting nothing.
 RecordWriter::~RecordWriter() {
-  if (file_fd_ >= 0)
+  if (file_fd_ >= 0) {
+    interruption::FileClosing();
     ::close(file_fd_);
+  }
   if (folder_lock_fd_ >= 0)
     ::close(folder_lock_fd_);
 }
@@ -152,13 +155,21 @@ void RecordWriter::OpenFile(std::string_view name) {
   // A created file is empty already; an existing one is emptied at its first record.
   write_started_ = created;
   block_fill_ = 0;
+  file_written_ = 0;
+  record_end_ = 0;
+  interruption::FileOpened(fd, path, file_regular_, created);
 }
 
 void RecordWriter::CloseFile() {
   if (file_fd_ < 0)
     return;
   int error = WriteToDescriptor(file_fd_, block_, block_fill_);
+  if (error == 0) {
+    file_written_ += block_fill_;
+    interruption::RecordsWritten(record_end_);
+  }
   block_fill_ = 0;
+  interruption::FileClosing();
   // EINTR from close leaves the descriptor closed on this system; it is no failure.
   if (::close(file_fd_) != 0 && error == 0 && errno != EINTR)
     error = errno;
@@ -190,6 +201,7 @@ void RecordWriter::CutFileIfFirstRecord() {
   // Only an ordinary file has a length; a device or a pipe under the name is written as it is.
   if (file_regular_ && ::ftruncate(file_fd_, 0) != 0)
     Fail(WriteFailureNumber(errno), ErrorContext::Write, file_name_);
+  interruption::FileCut();
 }
 
 void RecordWriter::PutText(std::string_view text) {
@@ -219,6 +231,8 @@ void RecordWriter::PutDouble(double value) {
 void RecordWriter::EndRecord() {
   WriteOwedBlanks();
   EndLine();
+  if (channel_ == Channel::File && file_fd_ >= 0)
+    record_end_ = file_written_ + block_fill_;
   if (channel_ == Channel::StandardOutput) {
     WriteStandardOutput(stdout_record_);
     stdout_record_.clear();
@@ -304,6 +318,8 @@ void RecordWriter::FlushBlock() {
   const int error = WriteToDescriptor(file_fd_, block_, fill);
   if (error != 0)
     Fail(WriteFailureNumber(error), ErrorContext::Write, file_name_);
+  file_written_ += fill;
+  interruption::RecordsWritten(record_end_);
 }
 
 // A failed write to standard output leaves no line pending: nothing more is tried there, so the

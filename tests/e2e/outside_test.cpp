@@ -430,5 +430,60 @@ TEST(InputPipeHeldOpen, TheRunEndsWithTheFilesResults) {
     EXPECT_EQ("", FirstDifference(bytes, left.count(file) ? left.at(file) : "<absent>")) << file;
 }
 
+// ---------------------------------------------------------------------------------------------
+// A run interrupted by SIGINT, SIGTERM or SIGHUP leaves the file it was writing at its last
+// complete record, says so in one line, and ends with status 128 + the signal's number.
+
+TEST(Interrupted, FileCutAtItsLastCompleteRecordAndOneLineSaysSo) {
+  // A million intervals: POTENTIAL.OUT grows for a good part of a second.
+  const std::string long_run = WithLine(Example(), 1, "0.62 2.3969 1000000");
+  const struct {
+    int signal;
+    const char *name;
+    bool while_reading; // the input is not complete yet
+  } cases[] = {{SIGINT, "SIGINT", false}, {SIGTERM, "SIGTERM", false}, {SIGHUP, "SIGHUP", true}};
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    Pipe input;
+    Pipe err;
+    Started run(RovibBinary(), dir.path(), input.read, -1, err.write);
+    input.CloseRead();
+    err.CloseWrite();
+    const std::string text = c.while_reading ? long_run.substr(0, 40) : long_run;
+    ASSERT_EQ(static_cast<ssize_t>(text.size()), write(input.write, text.data(), text.size()));
+    // Until POTENTIAL.OUT holds a megabyte, or the run has waited a while for its input.
+    const auto start = std::chrono::steady_clock::now();
+    auto under_way = [&] {
+      if (c.while_reading)
+        return std::chrono::steady_clock::now() >= start + 100ms;
+      struct stat info {};
+      return stat((dir / "POTENTIAL.OUT").c_str(), &info) == 0 && info.st_size >= (1 << 20);
+    };
+    while (!under_way() && std::chrono::steady_clock::now() < start + 5s)
+      std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(0, kill(run.pid(), c.signal));
+    const std::string said = ReadToEnd(err.read);
+    EXPECT_EQ(128 + c.signal, run.Wait(5s));
+    if (c.while_reading) {
+      EXPECT_EQ(std::string("rovib: interrupted by ") + c.name + "\n", said);
+      EXPECT_TRUE(ListDir(dir.path()).empty());
+      continue;
+    }
+    EXPECT_EQ(std::string("rovib: interrupted by ") + c.name +
+                  "; POTENTIAL.OUT is incomplete, cut at its last complete record\n",
+              said);
+    // Whole records only: the file ends in a line end, and its last line is laid out as the
+    // first record of the grid is.
+    const std::string potential = ReadFile(dir / "POTENTIAL.OUT");
+    ASSERT_GE(potential.size(), std::size_t{1} << 20);
+    const std::size_t first_end = potential.find("\r\n") + 2;
+    const std::size_t last_start = potential.rfind("\r\n", potential.size() - 3) + 2;
+    EXPECT_EQ("\r\n", potential.substr(potential.size() - 2));
+    EXPECT_EQ(potential.substr(0, 4), potential.substr(last_start, 4));
+    EXPECT_EQ(first_end, potential.size() - last_start) << "the last record is cut";
+  }
+}
+
 } // namespace
 } // namespace rovib::testing
