@@ -62,6 +62,12 @@ struct Entry {
   }
 };
 
+// An entry as a failing comparison shows it: kind, mode, size and the bytes' head.
+void PrintTo(const Entry &entry, std::ostream *out) {
+  *out << entry.kind << " mode " << std::oct << (entry.mode & 07777) << std::dec << ", "
+       << entry.bytes.size() << " bytes: \"" << entry.bytes.substr(0, 60) << "\"";
+}
+
 std::map<std::string, Entry> Snapshot(const std::string &dir) {
   std::map<std::string, Entry> entries;
   for (const std::string &name : ListDir(dir)) {
@@ -242,7 +248,7 @@ TEST_P(FailureTest, ReportsOnceAndKeepsEveryOtherFile) {
   chmod(dir.path().c_str(), 0777);
   const std::map<std::string, Entry> after = Snapshot(dir.path());
 
-  EXPECT_EQ(1, result.status);
+  EXPECT_EQ(1, result.status) << result.err;
   const std::string report = "\r\n" + failure.heading + "\r\n- " +
                              std::string(driver::FileReportText(failure.number)) + "\r\n";
   EXPECT_EQ("", FirstDifference(report, result.err)) << "stderr";
@@ -261,7 +267,7 @@ TEST_P(FailureTest, ReportsOnceAndKeepsEveryOtherFile) {
       break;
     case Left::AsBefore:
       ASSERT_TRUE(exists && before.count(file) != 0) << file << " is gone";
-      EXPECT_TRUE(before.at(file) == after.at(file)) << file << " was changed";
+      EXPECT_EQ(before.at(file), after.at(file)) << file << " was changed";
       break;
     case Left::FirstBytes:
       ASSERT_TRUE(exists) << file << " was not written";
@@ -275,8 +281,9 @@ TEST_P(FailureTest, ReportsOnceAndKeepsEveryOtherFile) {
   // Nothing but the four names may appear, and nothing else may change.
   for (const auto &[name, entry] : after)
     if (std::find(kOutputFiles.begin(), kOutputFiles.end(), name) == kOutputFiles.end()) {
-      ASSERT_TRUE(before.count(name) != 0) << name << " appeared";
-      EXPECT_TRUE(before.at(name) == entry) << name << " was changed";
+      ASSERT_TRUE(before.count(name) != 0)
+          << name << " appeared: " << ::testing::PrintToString(entry);
+      EXPECT_EQ(before.at(name), entry) << name << " was changed";
     }
   for (const auto &[name, entry] : before)
     EXPECT_TRUE(after.count(name) != 0) << name << " is gone";

@@ -53,7 +53,10 @@ public:
       dup2(fds[target] >= 0 ? fds[target] : open("/dev/null", O_RDWR), target);
     for (int fd = 3; fd < 64; ++fd)
       close(fd);
-    signal(SIGPIPE, SIG_DFL);
+    // The program meets the signals with their defaults, whatever this process inherited: a
+    // shell starts a background job with SIGINT ignored, and an ignored signal stays ignored.
+    for (const int signal_number : {SIGPIPE, SIGINT, SIGTERM, SIGHUP})
+      signal(signal_number, SIG_DFL);
     if (chdir(dir.c_str()) != 0)
       _exit(126);
     std::vector<char *> argv{const_cast<char *>(binary.c_str())};

@@ -35,7 +35,7 @@ struct RunOptions {
   enum class Output { File, BrokenPipe, Closed } output = Output::File;
   /// Standard error to a file (returned in `err`), or closed.
   enum class Error { File, Closed } error = Error::File;
-  int run_as_uid = -1;       // drop to this user (and its group) before exec, when >= 0
+  int run_as_uid = -1;       // as root, drop to this user (and its group) before exec, when >= 0
   long file_size_limit = -1; // RLIMIT_FSIZE in bytes, when >= 0
   std::string output_before; // what standard output's file holds before the run, appended to
   std::vector<std::string> arguments;
