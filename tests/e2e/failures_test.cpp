@@ -311,14 +311,6 @@ void PrintTo(const ClosedStreamCase &closed, std::ostream *out) {
   *out << closed.name;
 }
 
-// `input` with its line `line` (from 1) replaced by `text`.
-std::string WithLine(const std::string &input, int line, const std::string &text) {
-  std::size_t start = 0;
-  for (int i = 1; i < line; ++i)
-    start = input.find('\n', start) + 1;
-  return input.substr(0, start) + text + input.substr(input.find('\n', start));
-}
-
 RunOptions OutputClosed() {
   RunOptions options;
   options.output = RunOptions::Output::Closed;

@@ -32,14 +32,6 @@ std::string Example() {
   return ReadFile(std::string(ROVIB_SOURCE_DIR) + "/examples/hcl_v0_j0.in");
 }
 
-// `input` with its line `line` (from 1) replaced by `text`.
-std::string WithLine(const std::string &input, int line, const std::string &text) {
-  std::size_t start = 0;
-  for (int i = 1; i < line; ++i)
-    start = input.find('\n', start) + 1;
-  return input.substr(0, start) + text + input.substr(input.find('\n', start));
-}
-
 // The program started in `dir` on the three given descriptors, which the caller keeps.
 class Started {
 public:
@@ -479,7 +471,8 @@ TEST(Interrupted, FileCutAtItsLastCompleteRecordAndOneLineSaysSo) {
     // Whole records only: the file ends in a line end, and its last line is laid out as the
     // first record of the grid is.
     const std::string potential = ReadFile(dir / "POTENTIAL.OUT");
-    ASSERT_GE(potential.size(), std::size_t{1} << 20);
+    // Seen at a megabyte at least; the cut takes back at most the block being written out.
+    ASSERT_GE(potential.size(), (std::size_t{1} << 20) - 2048);
     const std::size_t first_end = potential.find("\r\n") + 2;
     const std::size_t last_start = potential.rfind("\r\n", potential.size() - 3) + 2;
     EXPECT_EQ("\r\n", potential.substr(potential.size() - 2));

@@ -219,6 +219,13 @@ std::string FirstDifference(const std::string &expected, const std::string &actu
   return message.str();
 }
 
+std::string WithLine(const std::string &input, int line, const std::string &text) {
+  std::size_t start = 0;
+  for (int i = 1; i < line; ++i)
+    start = input.find('\n', start) + 1;
+  return input.substr(0, start) + text + input.substr(input.find('\n', start));
+}
+
 std::vector<std::string> ListDir(const std::string &dir) {
   std::vector<std::string> names;
   for (const auto &entry : std::filesystem::directory_iterator(dir))

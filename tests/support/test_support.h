@@ -65,6 +65,8 @@ void WriteFile(const std::string &path, const std::string &bytes);
 bool Exists(const std::string &path);
 /// Empty when equal; otherwise says at which offset the two first differ and what stands there.
 std::string FirstDifference(const std::string &expected, const std::string &actual);
+/// `input` with its line `line` (from 1) replaced by `text`.
+std::string WithLine(const std::string &input, int line, const std::string &text);
 /// Names of the entries of a folder, sorted.
 std::vector<std::string> ListDir(const std::string &dir);
 
