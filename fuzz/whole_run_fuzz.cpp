@@ -1,6 +1,8 @@
 // Fuzz target of whole runs: arbitrary bytes as standard input to one run of the program, in a
 // fresh, empty folder each time, with floating-point failures found by the exception flags (the
-// route that ends an in-process run by throwing), in both working precisions. A run must end with
+// route that ends an in-process run by throwing), in both working precisions; the same input then
+// runs in a child process with hardware traps, and both routes must leave the same bytes. A run
+// must end with
 // status 0 and nothing on standard error, or with status 1 and one run-time error report; the files
 // it leaves must be a leading part of START.OUT, POTENTIAL.OUT, STEPS.OUT, Wavefunction.OUT, each
 // empty or made of whole lines. Anything else aborts.
@@ -15,12 +17,16 @@
 #include "textio/value_reader.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -122,7 +128,25 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 
 namespace {
 
-void RunOnce(const std::uint8_t *data, std::size_t size, rovib::driver::Precision precision) {
+// Everything a run left: its status, its two streams and each output file ("-" when absent).
+struct Left {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::vector<std::string> files;
+};
+
+std::vector<std::string> OutputFileContents(const rovib::testing::TempDir &folder) {
+  std::vector<std::string> contents;
+  for (const std::string &file : rovib::testing::kOutputFiles)
+    contents.push_back(rovib::testing::Exists(folder / file)
+                           ? "+" + rovib::testing::ReadFile(folder / file)
+                           : "-");
+  return contents;
+}
+
+Left RunOnFlagCheck(const std::uint8_t *data, std::size_t size,
+                    rovib::driver::Precision precision) {
   rovib::fuzz::MemoryFile input(data, size);
   rovib::fuzz::MemoryFile output;
   rovib::fuzz::MemoryFile error;
@@ -143,6 +167,43 @@ void RunOnce(const std::uint8_t *data, std::size_t size, rovib::driver::Precisio
     if (err.find(": READ(CON)") != std::string::npos)
       Require(files == 0 && out.empty(), "a failed read was followed by output");
   }
+  return {status, out, err, OutputFileContents(folder)};
+}
+
+// The same run with hardware traps, in a child process: a trap ends the process it interrupts.
+Left RunOnTraps(const std::uint8_t *data, std::size_t size, rovib::driver::Precision precision) {
+  rovib::fuzz::MemoryFile input(data, size);
+  rovib::fuzz::MemoryFile output;
+  rovib::fuzz::MemoryFile error;
+  const rovib::testing::TempDir folder;
+  const rovib::testing::ScopedWorkingFolder in_folder(folder.path());
+  const pid_t child = fork();
+  Require(child >= 0, "fork failed");
+  if (child == 0)
+    _exit(rovib::driver::RunProgram({input.fd(), output.fd(), error.fd()},
+                                    rovib::driver::TrapRoute::HardwareWhereAvailable, precision));
+  int wait_status = 0;
+  // libFuzzer's timer interrupts the wait every second.
+  pid_t waited;
+  do
+    waited = waitpid(child, &wait_status, 0);
+  while (waited < 0 && errno == EINTR);
+  Require(waited == child, "waiting for the run with traps failed");
+  Require(WIFEXITED(wait_status),
+          "the run with hardware traps ended by signal " + std::to_string(WTERMSIG(wait_status)));
+  return {WEXITSTATUS(wait_status), output.Contents(), error.Contents(),
+          OutputFileContents(folder)};
+}
+
+void RunBothRoutes(const std::uint8_t *data, std::size_t size, rovib::driver::Precision precision) {
+  const Left flagged = RunOnFlagCheck(data, size, precision);
+  const Left trapped = RunOnTraps(data, size, precision);
+  Require(flagged.status == trapped.status, "the two trap routes end with other statuses");
+  Require(flagged.out == trapped.out, "the two trap routes differ on standard output");
+  Require(flagged.err == trapped.err, "the two trap routes differ on standard error");
+  for (std::size_t i = 0; i < flagged.files.size(); ++i)
+    Require(flagged.files[i] == trapped.files[i],
+            "the two trap routes differ in " + rovib::testing::kOutputFiles[i]);
 }
 
 } // namespace
@@ -151,7 +212,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
   if (!WorthRunning(data, size))
     return 0;
   // Each input runs with single and with double working quantities.
-  RunOnce(data, size, rovib::driver::Precision::Single);
-  RunOnce(data, size, rovib::driver::Precision::Double);
+  RunBothRoutes(data, size, rovib::driver::Precision::Single);
+  RunBothRoutes(data, size, rovib::driver::Precision::Double);
   return 0;
 }

@@ -1,9 +1,9 @@
 #include "driver/run_ending.h"
 
+#include "textio/descriptor_output.h"
 #include "textio/float_env.h"
 #include "textio/report_table.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <unistd.h>
 
@@ -59,30 +59,21 @@ std::string ReportingRunEnd::ReportBytes(const textio::Report &report) {
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  return textio::WriteToDescriptor(fd, bytes.data(), bytes.size()) == 0;
 }
 
 void ReportingRunEnd::OnRunTimeError(const textio::Report &report) {
   // A report that cannot be written has nowhere left to go; the run ends all the same.
   WriteAll(stderr_fd_, ReportBytes(report));
-  // A failure met while the end of run closes its file ends the ending under way.
+  // A failure met while the end of run closes its file ends the ending under way, the rest of
+  // it left out; a run that reported a failure never ends with success.
   if (ending_)
-    Leave(ending_status_);
+    Leave(1);
   EndRun(1);
 }
 
 void ReportingRunEnd::OnEndRun(int status) {
   ending_ = true;
-  ending_status_ = status;
   if (writer_ != nullptr)
     writer_->CloseOutputs();
   Leave(status);

@@ -9,7 +9,7 @@
 
 namespace rovib::driver {
 
-/// Writes all of `bytes` to `fd`, again after an interruption; false when a write fails.
+/// Writes all of `bytes` to `fd` as every writer does; false when a write fails.
 bool WriteAll(int fd, std::string_view bytes);
 
 /// The exit status of a finished run, thrown by the end of run to leave the phases; caught once,
@@ -40,7 +40,6 @@ private:
   int stderr_fd_;
   textio::RecordWriter *writer_ = nullptr;
   bool ending_ = false;
-  int ending_status_ = 0;
 };
 
 } // namespace rovib::driver

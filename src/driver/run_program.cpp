@@ -9,6 +9,7 @@
 #include "potential/potential.h"
 #include "solver/energy_loop.h"
 #include "textio/float_env.h"
+#include "textio/interruption.h"
 #include "textio/record_writer.h"
 #include "textio/report_numbers.h"
 #include "textio/value_reader.h"
@@ -113,6 +114,7 @@ int RunMain(int argc, const char *const *argv, TrapRoute traps) {
   // signal.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  textio::HandleInterruptions();
   const CommandLine line = ParseCommandLine(argc, argv);
   switch (line.action) {
   case CommandLine::Action::Help:

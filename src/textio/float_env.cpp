@@ -182,7 +182,10 @@ double Power(double a, double b) {
     running_routine = nullptr;
     return result;
   }
-  // Keep the flags of the expression around the call apart from the routine's own.
+  // Keep the flags of the expression around the call apart from the routine's own: the
+  // arguments exist before the flags are saved and cleared.
+  detail::Settle(a);
+  detail::Settle(b);
   std::fexcept_t before;
   std::fegetexceptflag(&before, FE_ALL_EXCEPT);
   std::feclearexcept(FE_ALL_EXCEPT);

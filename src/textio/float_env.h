@@ -29,6 +29,18 @@ bool InFloatingPointTrap();
 namespace detail {
 extern bool flag_check_active;
 void CheckFlags();
+/// Makes `value` exist before anything that follows runs: the operations that give it cannot be
+/// moved past this point by the compiler, so a flag test after it sees their flags.
+template <typename T> inline void Settle(T &value) {
+  __asm__ __volatile__("" : "+m"(value) : : "memory");
+}
+/// Tests the flags of the operations that gave `value`, where results are found by their flags.
+template <typename T> inline void CheckFlagsOf(T &value) {
+  if (flag_check_active) {
+    Settle(value);
+    CheckFlags();
+  }
+}
 } // namespace detail
 
 /// Where results are found by their flags, reports a trapped exception raised since the last

@@ -43,6 +43,13 @@ RawRead ReadOnce(int fd, char *out, std::size_t room) {
   }
 }
 
+// Whether a read would return at once: bytes are there, or the end of the input. A regular
+// file always is.
+bool InputReady(int fd) {
+  pollfd waiting{fd, POLLIN, 0};
+  return ::poll(&waiting, 1, 0) > 0;
+}
+
 } // namespace
 
 InputPieces::InputPieces(int input_fd) : input_fd_(input_fd), console_(::isatty(input_fd) == 1) {}
@@ -52,18 +59,31 @@ PieceRead InputPieces::Read(char *piece) {
 }
 
 PieceRead InputPieces::FillPiece(char *piece) {
-  std::size_t filled = 0;
-  while (filled < kPieceSize) {
+  return FillFrom(piece, 0);
+}
+
+PieceRead InputPieces::Continue(char *piece, std::size_t filled) {
+  return FillFrom(piece, filled);
+}
+
+// The first read waits; the next ones are made only while their bytes have arrived already, so
+// that a writer that keeps its pipe open after the last value is not waited for.
+PieceRead InputPieces::FillFrom(char *piece, std::size_t filled) {
+  const std::size_t start = filled;
+  bool ended = false;
+  do {
     const RawRead got = ReadOnce(input_fd_, piece + filled, kPieceSize - filled);
     if (got.status == ReadStatus::Failed)
-      return {PieceOutcome::Failed, 0};
-    if (got.status == ReadStatus::End)
+      return {PieceOutcome::Failed, 0, true};
+    if (got.status == ReadStatus::End) {
+      ended = true;
       break;
+    }
     filled += got.count;
-  }
-  if (filled == 0)
-    return {PieceOutcome::End, 0};
-  return {PieceOutcome::Bytes, filled};
+  } while (filled < kPieceSize && InputReady(input_fd_));
+  if (filled == start)
+    return {PieceOutcome::End, 0, true};
+  return {PieceOutcome::Bytes, filled - start, ended || filled == kPieceSize};
 }
 
 PieceRead InputPieces::ReadTypedLine(char *piece) {

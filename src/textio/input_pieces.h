@@ -13,10 +13,12 @@ constexpr std::size_t kPieceSize = 132;
 /// What one read of a piece came to.
 enum class PieceOutcome { Bytes, End, Failed };
 
-/// The result of one read: `count` bytes (1 to kPieceSize) when `outcome` is `Bytes`.
+/// The result of one read: `count` bytes (1 to kPieceSize) when `outcome` is `Bytes`. A piece
+/// is complete once it is full or the input has ended; until then more bytes may join it.
 struct PieceRead {
   PieceOutcome outcome = PieceOutcome::End;
   std::size_t count = 0;
+  bool complete = true;
 };
 
 /// Reads one input descriptor piece by piece, as the value reader takes it.
@@ -31,12 +33,17 @@ public:
   /// Reads the next piece into `piece` (room for kPieceSize bytes). At a console this is one
   /// typed line with a carriage return and line feed in place of its line feed (cut to the
   /// piece size when longer); otherwise reads are repeated until the piece is full or the
-  /// input ends. A broken pipe counts as the end of the input.
+  /// input ends, or, from a pipe, until no more bytes have arrived for now: the piece is then
+  /// given incomplete. A broken pipe counts as the end of the input.
   PieceRead Read(char *piece);
+  /// Adds to an incomplete piece that holds `filled` bytes, waiting for at least one more byte
+  /// or the end of the input; `count` is the number of bytes added (0 at the end).
+  PieceRead Continue(char *piece, std::size_t filled);
 
 private:
   PieceRead ReadTypedLine(char *piece);
   PieceRead FillPiece(char *piece);
+  PieceRead FillFrom(char *piece, std::size_t filled);
 
   int input_fd_;
   bool console_;

@@ -2,14 +2,16 @@
 // and on standard output, and decides what becomes of a file's earlier contents.
 #include "textio/record_writer.h"
 
+#include "textio/descriptor_output.h"
+#include "textio/interruption.h"
 #include "textio/number_text.h"
+#include "textio/output_names.h"
 #include "textio/report_numbers.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,50 +78,6 @@ int WriteFailureNumber(int error) {
   }
 }
 
-// Whether an open was refused, so that it is worth asking again for less access.
-bool IsRefusal(int error) {
-  return error == EACCES || error == EPERM || error == EROFS || error == ETXTBSY || error == EBUSY;
-}
-
-// Opens `path` asking for reading and writing, then, where that is refused, for reading only,
-// then for writing only. Returns the descriptor and the access granted, or -1 and the errno.
-int OpenWithRetries(const std::string &path, int creation, int &access, int &error) {
-  for (const int asked : {O_RDWR, O_RDONLY, O_WRONLY}) {
-    int fd;
-    do
-      fd = ::open(path.c_str(), asked | creation | O_CLOEXEC, 0666);
-    while (fd < 0 && errno == EINTR);
-    if (fd >= 0) {
-      access = asked;
-      return fd;
-    }
-    error = errno;
-    if (!IsRefusal(error))
-      break;
-  }
-  return -1;
-}
-
-// Writes all of `size` bytes, again after a short write; returns 0, or the errno of the failure.
-int WriteAll(int fd, const char *data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written > 0) {
-      data += written;
-      size -= static_cast<std::size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      // A non-blocking descriptor that is full for now: wait until it takes bytes again.
-      pollfd ready{fd, POLLOUT, 0};
-      ::poll(&ready, 1, -1);
-    } else {
-      return written < 0 ? errno : EIO;
-    }
-  }
-  return 0;
-}
-
 // What goes to standard output before a line whose control character is `control`.
 std::string_view ControlPrefix(char control, bool line_pending) {
   switch (control) {
@@ -145,8 +103,12 @@ RecordWriter::RecordWriter(RunEnd &run_end, int stdout_fd)
 // The end of the run is CloseOutputs's: a writer destroyed without it releases its file and drops
 // what the block still holds, reporting nothing.
 RecordWriter::~RecordWriter() {
-  if (file_fd_ >= 0)
+  if (file_fd_ >= 0) {
+    interruption::FileClosing();
     ::close(file_fd_);
+  }
+  if (folder_lock_fd_ >= 0)
+    ::close(folder_lock_fd_);
 }
 
 void RecordWriter::Fail(int number, ErrorContext context, const std::string &name) {
@@ -159,19 +121,25 @@ void RecordWriter::OpenFile(std::string_view name) {
   if (name.find('\0') != std::string_view::npos)
     Fail(kInvalidName, ErrorContext::Open, path);
 
-  int access = O_RDWR;
-  int error = 0;
-  bool created = false;
-  int fd = OpenWithRetries(path, 0, access, error);
-  if (fd < 0 && error == ENOENT) {
-    // A new file. O_EXCL: a file that appears between the test and the creation is not taken.
-    fd = OpenWithRetries(path, O_CREAT | O_EXCL, access, error);
-    created = true;
+  // The first file of the run takes the folder for the run's whole length, before anything is
+  // opened, cut or written.
+  if (!folder_lock_taken_) {
+    bool held_elsewhere = false;
+    folder_lock_fd_ = LockFolderOf(path, held_elsewhere);
+    if (held_elsewhere)
+      Fail(kFolderInUse, ErrorContext::Open, path);
+    folder_lock_taken_ = true;
   }
+  const OutputOpening opening = OpenOutputName(path);
+  if (opening.refusal != 0)
+    Fail(opening.refusal, ErrorContext::Open, path);
+  const int fd = opening.fd;
+  const int access = opening.access;
+  const bool created = opening.created;
   if (fd < 0) {
-    if (error == ENOMEM)
+    if (opening.error == ENOMEM)
       Fail(kNoMemory, ErrorContext::None, "");
-    Fail(OpenFailureNumber(error), ErrorContext::Open, path);
+    Fail(OpenFailureNumber(opening.error), ErrorContext::Open, path);
   }
   struct stat info {};
   if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -186,13 +154,21 @@ void RecordWriter::OpenFile(std::string_view name) {
   // A created file is empty already; an existing one is emptied at its first record.
   write_started_ = created;
   block_fill_ = 0;
+  file_written_ = 0;
+  record_end_ = 0;
+  interruption::FileOpened(fd, path, file_regular_, created);
 }
 
 void RecordWriter::CloseFile() {
   if (file_fd_ < 0)
     return;
-  int error = WriteAll(file_fd_, block_, block_fill_);
+  int error = WriteToDescriptor(file_fd_, block_, block_fill_);
+  if (error == 0) {
+    file_written_ += block_fill_;
+    interruption::RecordsWritten(record_end_);
+  }
   block_fill_ = 0;
+  interruption::FileClosing();
   // EINTR from close leaves the descriptor closed on this system; it is no failure.
   if (::close(file_fd_) != 0 && error == 0 && errno != EINTR)
     error = errno;
@@ -224,6 +200,7 @@ void RecordWriter::CutFileIfFirstRecord() {
   // Only an ordinary file has a length; a device or a pipe under the name is written as it is.
   if (file_regular_ && ::ftruncate(file_fd_, 0) != 0)
     Fail(WriteFailureNumber(errno), ErrorContext::Write, file_name_);
+  interruption::FileCut();
 }
 
 void RecordWriter::PutText(std::string_view text) {
@@ -253,6 +230,8 @@ void RecordWriter::PutDouble(double value) {
 void RecordWriter::EndRecord() {
   WriteOwedBlanks();
   EndLine();
+  if (channel_ == Channel::File && file_fd_ >= 0)
+    record_end_ = file_written_ + block_fill_;
   if (channel_ == Channel::StandardOutput) {
     WriteStandardOutput(stdout_record_);
     stdout_record_.clear();
@@ -335,15 +314,17 @@ void RecordWriter::FlushBlock() {
   // end of the run closes the file.
   const std::size_t fill = block_fill_;
   block_fill_ = 0;
-  const int error = WriteAll(file_fd_, block_, fill);
+  const int error = WriteToDescriptor(file_fd_, block_, fill);
   if (error != 0)
     Fail(WriteFailureNumber(error), ErrorContext::Write, file_name_);
+  file_written_ += fill;
+  interruption::RecordsWritten(record_end_);
 }
 
 // A failed write to standard output leaves no line pending: nothing more is tried there, so the
 // end of the run does not fail on it a second time.
 void RecordWriter::WriteStandardOutput(std::string_view bytes) {
-  const int error = WriteAll(stdout_fd_, bytes.data(), bytes.size());
+  const int error = WriteToDescriptor(stdout_fd_, bytes.data(), bytes.size());
   if (error != 0) {
     line_pending_ = false;
     Fail(WriteFailureNumber(error), ErrorContext::Write, kStandardOutputName);

@@ -71,6 +71,13 @@ private:
   bool file_regular_ = false;  // an ordinary file, which can be cut
   bool write_started_ = false;
   char block_[1024];
+  // Bytes of the file written out, and where its last record ended: an interruption cuts it
+  // there.
+  std::uint64_t file_written_ = 0;
+  std::uint64_t record_end_ = 0;
+  // The lock of the folder, taken at the first file and held until the writer goes.
+  bool folder_lock_taken_ = false;
+  int folder_lock_fd_ = -1;
   std::size_t block_fill_ = 0;
 
   // Standard output.

@@ -28,6 +28,15 @@ enum ReportNumber : int {
   kWriteDenied = 6421,
   kDiskFull = 6422,
   kOtherWriteFailure = 6423,
+  // An output name that leads elsewhere than to a file of its own or a character device.
+  kLinkNotToDevice = 6430,
+  kDanglingLink = 6431,
+  kHardLinkedFile = 6432,
+  kBlockDevice = 6433,
+  kNamedPipe = 6434,
+  kSocketName = 6435,
+  // Another run holds the folder.
+  kFolderInUse = 6436,
   kNoMemory = 6700,
   // The grid and the energy loop.
   kGridTooLarge = 6801,

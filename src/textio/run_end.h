@@ -22,8 +22,8 @@ struct Report {
 class RunEnd {
 public:
   virtual ~RunEnd() = default;
-  /// Writes `report` on standard error and ends the run with status 1 (or with the status of an
-  /// ending already under way, when the failure is met while that ending closes its file).
+  /// Writes `report` on standard error and ends the run with status 1, also when the failure is
+  /// met while an ending under way closes its file (the rest of that ending is left out).
   [[noreturn]] void RunTimeError(const Report &report) {
     OnRunTimeError(report);
     std::abort(); // OnRunTimeError leaves by the run's end; it cannot come back here

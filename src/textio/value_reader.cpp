@@ -47,6 +47,10 @@ void ValueReader::ReadItems(std::initializer_list<double *> items) {
 }
 
 void ValueReader::Fail(int number) {
+  // A failure met in a piece that may still grow waits for the piece: its own checks come first,
+  // as when the whole piece is read at once.
+  while (piece_open_)
+    ExtendPiece();
   run_end_.RunTimeError(Report{number, ErrorContext::Read, "CON", ""});
   std::abort(); // not reached: the report ends the run
 }
@@ -57,20 +61,44 @@ void ValueReader::ReadPiece() {
     Fail(kEndOfInput);
   if (got.outcome == PieceOutcome::Failed)
     Fail(kReadFailed);
-  const std::size_t count = got.count;
-  end_ = count;
+  end_ = got.count;
+  position_ = 0;
+  piece_open_ = !got.complete;
+  if (!piece_open_)
+    CheckPiece();
+}
+
+// The bytes that have arrived of a piece are read as they come: what they say cannot change
+// with the bytes that follow them, except through the piece's checks, which wait for its end.
+void ValueReader::ExtendPiece() {
+  const PieceRead got = input_.Continue(buffer_, end_);
+  if (got.outcome == PieceOutcome::Failed) {
+    piece_open_ = false;
+    Fail(kReadFailed);
+  }
+  end_ += got.count;
+  piece_open_ = !got.complete;
+  if (!piece_open_)
+    CheckPiece();
+}
+
+void ValueReader::CheckPiece() {
+  const std::size_t count = end_;
   if (count < kPieceSize && buffer_[count - 1] != '\n')
     buffer_[end_++] = '\n';
   if (input_.IsConsole() && count == kPieceSize && buffer_[count - 1] != '\n')
     Fail(kTypedLineTooLong);
   if (count >= 3 && buffer_[count - 3] == kEndOfFileMark)
     Fail(kEndOfInput);
-  position_ = 0;
 }
 
 char ValueReader::TakeByte() {
-  if (position_ == end_)
-    ReadPiece();
+  while (position_ == end_) {
+    if (piece_open_)
+      ExtendPiece();
+    else
+      ReadPiece();
+  }
   return buffer_[position_++];
 }
 

@@ -30,6 +30,8 @@ private:
 
   [[noreturn]] void Fail(int number);
   void ReadPiece();
+  void ExtendPiece();
+  void CheckPiece();
   char TakeByte();
   void GiveBackByte();
   void EndLineAt(char line_end);
@@ -48,6 +50,8 @@ private:
   char buffer_[kPieceSize + 1] = {};
   std::size_t position_ = 0;
   std::size_t end_ = 0;
+  // The piece may still grow: its checks wait for it to be complete.
+  bool piece_open_ = false;
 
   // The state of one request: the separator that ended the previous value, how many more items
   // the current value serves (negative: all of them), the value's text and how it began, and

@@ -13,12 +13,12 @@ namespace rovib::textio {
 /// expression or by the store ends the run there, before the value is used.
 template <typename Real> Real Store(double value);
 template <> inline float Store<float>(double value) {
-  const float single = static_cast<float>(value);
-  CheckFloatingPoint();
+  float single = static_cast<float>(value);
+  detail::CheckFlagsOf(single);
   return single;
 }
 template <> inline double Store<double>(double value) {
-  CheckFloatingPoint();
+  detail::CheckFlagsOf(value);
   return value;
 }
 

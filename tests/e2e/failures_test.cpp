@@ -62,6 +62,12 @@ struct Entry {
   }
 };
 
+// An entry as a failing comparison shows it: kind, mode, size and the bytes' head.
+void PrintTo(const Entry &entry, std::ostream *out) {
+  *out << entry.kind << " mode " << std::oct << (entry.mode & 07777) << std::dec << ", "
+       << entry.bytes.size() << " bytes: \"" << entry.bytes.substr(0, 60) << "\"";
+}
+
 std::map<std::string, Entry> Snapshot(const std::string &dir) {
   std::map<std::string, Entry> entries;
   for (const std::string &name : ListDir(dir)) {
@@ -242,7 +248,7 @@ TEST_P(FailureTest, ReportsOnceAndKeepsEveryOtherFile) {
   chmod(dir.path().c_str(), 0777);
   const std::map<std::string, Entry> after = Snapshot(dir.path());
 
-  EXPECT_EQ(1, result.status);
+  EXPECT_EQ(1, result.status) << result.err;
   const std::string report = "\r\n" + failure.heading + "\r\n- " +
                              std::string(textio::FileReportText(failure.number)) + "\r\n";
   EXPECT_EQ("", FirstDifference(report, result.err)) << "stderr";
@@ -261,7 +267,7 @@ TEST_P(FailureTest, ReportsOnceAndKeepsEveryOtherFile) {
       break;
     case Left::AsBefore:
       ASSERT_TRUE(exists && before.count(file) != 0) << file << " is gone";
-      EXPECT_TRUE(before.at(file) == after.at(file)) << file << " was changed";
+      EXPECT_EQ(before.at(file), after.at(file)) << file << " was changed";
       break;
     case Left::FirstBytes:
       ASSERT_TRUE(exists) << file << " was not written";
@@ -275,8 +281,9 @@ TEST_P(FailureTest, ReportsOnceAndKeepsEveryOtherFile) {
   // Nothing but the four names may appear, and nothing else may change.
   for (const auto &[name, entry] : after)
     if (std::find(kOutputFiles.begin(), kOutputFiles.end(), name) == kOutputFiles.end()) {
-      ASSERT_TRUE(before.count(name) != 0) << name << " appeared";
-      EXPECT_TRUE(before.at(name) == entry) << name << " was changed";
+      ASSERT_TRUE(before.count(name) != 0)
+          << name << " appeared: " << ::testing::PrintToString(entry);
+      EXPECT_EQ(before.at(name), entry) << name << " was changed";
     }
   for (const auto &[name, entry] : before)
     EXPECT_TRUE(after.count(name) != 0) << name << " is gone";
@@ -302,14 +309,6 @@ struct ClosedStreamCase {
 
 void PrintTo(const ClosedStreamCase &closed, std::ostream *out) {
   *out << closed.name;
-}
-
-// `input` with its line `line` (from 1) replaced by `text`.
-std::string WithLine(const std::string &input, int line, const std::string &text) {
-  std::size_t start = 0;
-  for (int i = 1; i < line; ++i)
-    start = input.find('\n', start) + 1;
-  return input.substr(0, start) + text + input.substr(input.find('\n', start));
 }
 
 RunOptions OutputClosed() {
@@ -369,22 +368,48 @@ std::string ClosedStreamName(const ::testing::TestParamInfo<ClosedStreamCase> &c
 INSTANTIATE_TEST_SUITE_P(ClosedStreams, ClosedStreamTest, ::testing::ValuesIn(ClosedStreamCases()),
                          ClosedStreamName);
 
-// A failure met while the end of the run closes its file is reported, but it ends the ending under
-// way: after a stop the status stays 0 and the rest of the end of run (the last line end of
-// standard output) is left out.
-TEST(EndOfRunFailure, CloseFailingAfterAStopKeepsTheStopsStatus) {
+// A failure met while the end of the run writes out its last bytes is reported, and the run
+// ends with status 1 whichever ending was under way; the rest of that ending (the last line end
+// of standard output) is left out.
+TEST(EndOfRunFailure, ReportedFailureEndsWithStatusOne) {
   // HCl with R2 short of the level: one pass, then the stop in the second.
-  std::string input = Input();
-  input.replace(0, input.find('\n'), "0.62 1.42 500");
-  const std::size_t third = input.find('\n', input.find('\n') + 1) + 1;
-  input.replace(third, input.find('\n', third) - third, "1000 0.06");
-  TempDir dir;
-  ASSERT_EQ(0, symlink("/dev/full", (dir / "STEPS.OUT").c_str()));
-  const ProcessResult result = RunBinary(RovibBinary(), dir.path(), input);
-  EXPECT_EQ(0, result.status);
-  EXPECT_EQ("E>V AT RIGHT END.INCREASE R2!\r\nStop - Program terminated.\r\n", result.out);
-  EXPECT_EQ("\r\nrun-time error F6422: CLOSE(STEPS.OUT)\r\n- no space left on device\r\n",
-            result.err);
+  const std::string stop = WithLine(WithLine(Input(), 1, "0.62 1.42 500"), 3, "1000 0.06");
+  // Three intervals: every file stays under 1 KiB, and so does standard output with 899 bytes
+  // before the summary, all but the summary's last line end.
+  const std::string small = WithLine(Input(), 1, "0.62 2.3969 3");
+  RunOptions full_output;
+  full_output.output_before = std::string(899, '\0');
+  full_output.file_size_limit = 1024;
+  const struct {
+    const char *what;
+    std::string input;
+    bool steps_to_full_device;
+    RunOptions options;
+    std::string out; // after what standard output held before
+    std::string err;
+  } cases[] = {
+      {"close failing after a stop",
+       stop,
+       true,
+       {},
+       "E>V AT RIGHT END.INCREASE R2!\r\nStop - Program terminated.\r\n",
+       "\r\nrun-time error F6422: CLOSE(STEPS.OUT)\r\n- no space left on device\r\n"},
+      {"last line end beyond the size limit", small, false, full_output,
+       "V=          1\r\nJ=  0.000000000000000E+000\r\nE(V,J)-Cm^(-1)   15501.350098407940000\r\n"
+       "-------------\r\nBv=       4.836598117988737",
+       "\r\nrun-time error F6423: WRITE(CON)\r\n- write failed\r\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (c.steps_to_full_device) {
+      ASSERT_EQ(0, symlink("/dev/full", (dir / "STEPS.OUT").c_str()));
+    }
+    const ProcessResult result = RunBinary(RovibBinary(), dir.path(), c.input, c.options);
+    EXPECT_EQ(1, result.status);
+    EXPECT_EQ("", FirstDifference(c.options.output_before + c.out, result.out)) << "stdout";
+    EXPECT_EQ("", FirstDifference(c.err, result.err)) << "stderr";
+  }
 }
 
 } // namespace

@@ -61,6 +61,7 @@ ProcessResult RunBinary(const std::string &binary, const std::string &dir, const
   const std::string out_path = scratch / "stdout";
   const std::string err_path = scratch / "stderr";
   WriteFile(in_path, input);
+  WriteFile(out_path, options.output_before);
 
   int input_pipe[2] = {-1, -1};
   if (options.input == RunOptions::Input::Pipe && pipe(input_pipe) != 0)
@@ -82,7 +83,7 @@ ProcessResult RunBinary(const std::string &binary, const std::string &dir, const
       in_fd = open(in_path.c_str(), O_RDONLY);
     else if (options.input == RunOptions::Input::Pipe)
       in_fd = input_pipe[0];
-    int out_fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int out_fd = open(out_path.c_str(), O_WRONLY | O_APPEND);
     int err_fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (in_fd >= 0)
       dup2(in_fd, 0);
@@ -109,7 +110,9 @@ ProcessResult RunBinary(const std::string &binary, const std::string &dir, const
                    static_cast<rlim_t>(options.file_size_limit)};
       setrlimit(RLIMIT_FSIZE, &limit);
     }
-    if (options.run_as_uid >= 0) {
+    // Only root can become another user; any other user is unprivileged already, and
+    // permissions hold for it as they are.
+    if (options.run_as_uid >= 0 && geteuid() == 0) {
       if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(options.run_as_uid)) != 0 ||
           setuid(static_cast<uid_t>(options.run_as_uid)) != 0)
         _exit(125);
@@ -215,6 +218,13 @@ std::string FirstDifference(const std::string &expected, const std::string &actu
           << actual.size() << "): expected \"" << show(expected) << "\", got \"" << show(actual)
           << "\"";
   return message.str();
+}
+
+std::string WithLine(const std::string &input, int line, const std::string &text) {
+  std::size_t start = 0;
+  for (int i = 1; i < line; ++i)
+    start = input.find('\n', start) + 1;
+  return input.substr(0, start) + text + input.substr(input.find('\n', start));
 }
 
 std::vector<std::string> ListDir(const std::string &dir) {

@@ -37,8 +37,9 @@ struct RunOptions {
   enum class Output { File, BrokenPipe, Closed } output = Output::File;
   /// Standard error to a file (returned in `err`), or closed.
   enum class Error { File, Closed } error = Error::File;
-  int run_as_uid = -1;       // drop to this user (and its group) before exec, when >= 0
+  int run_as_uid = -1;       // as root, drop to this user (and its group) before exec, when >= 0
   long file_size_limit = -1; // RLIMIT_FSIZE in bytes, when >= 0
+  std::string output_before; // what standard output's file holds before the run, appended to
   std::vector<std::string> arguments;
 };
 
@@ -66,6 +67,8 @@ void WriteFile(const std::string &path, const std::string &bytes);
 bool Exists(const std::string &path);
 /// Empty when equal; otherwise says at which offset the two first differ and what stands there.
 std::string FirstDifference(const std::string &expected, const std::string &actual);
+/// `input` with its line `line` (from 1) replaced by `text`.
+std::string WithLine(const std::string &input, int line, const std::string &text);
 /// Names of the entries of a folder, sorted.
 std::vector<std::string> ListDir(const std::string &dir);
 

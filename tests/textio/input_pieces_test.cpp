@@ -1,5 +1,6 @@
-// Pieces of standard input: full pieces from files and from pipes however slowly they are
-// written, and typed lines from a terminal (a pseudo-terminal here) ending in CR LF.
+// Pieces of standard input: full pieces from files and, once completed, from pipes however
+// slowly they are written, and typed lines from a terminal (a pseudo-terminal here) ending in CR
+// LF.
 #include "support/test_support.h"
 #include "textio/input_pieces.h"
 
@@ -17,19 +18,27 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Every piece up to the end of the input (or a failure, given as the text "<failed>").
-std::vector<std::string> ReadPieces(InputPieces &pieces) {
+// Every piece up to the end of the input, each completed (or a failure, given as the text
+// "<failed>"). With `incomplete`, counts the pieces that were first given incomplete.
+std::vector<std::string> ReadPieces(InputPieces &pieces, int *incomplete = nullptr) {
   std::vector<std::string> got;
   char piece[kPieceSize];
   for (;;) {
-    const PieceRead read = pieces.Read(piece);
+    PieceRead read = pieces.Read(piece);
     if (read.outcome == PieceOutcome::End)
       return got;
+    std::size_t filled = read.count;
+    if (!read.complete && incomplete != nullptr)
+      ++*incomplete;
+    while (read.outcome == PieceOutcome::Bytes && !read.complete) {
+      read = pieces.Continue(piece, filled);
+      filled += read.count;
+    }
     if (read.outcome == PieceOutcome::Failed) {
       got.push_back("<failed>");
       return got;
     }
-    got.emplace_back(piece, read.count);
+    got.emplace_back(piece, filled);
   }
 }
 
@@ -73,11 +82,13 @@ TEST(InputPieces, PipeWrittenInDribsGivesTheSamePiecesAsAFile) {
     close(ends[1]);
   });
   InputPieces pieces(ends[0]);
-  const std::vector<std::string> got = ReadPieces(pieces);
+  int incomplete = 0;
+  const std::vector<std::string> got = ReadPieces(pieces, &incomplete);
   writer.join();
   close(ends[0]);
   EXPECT_FALSE(pieces.IsConsole());
   EXPECT_EQ(got, ExpectedPieces(text));
+  EXPECT_GT(incomplete, 0) << "no piece was given before the writer had filled it";
 }
 
 TEST(InputPieces, ReadFailureIsReportedAsSuch) {

@@ -476,8 +476,8 @@ TEST_F(RecordWriterTest, OpenFailuresAreReportedByCause) {
       {"a name too long", dir_ / Letters(300), "6412 OPEN(" + (dir_ / Letters(300)) + ")\n"},
       {"a name with a zero byte", std::string("START\0.OUT", 10),
        "6412 OPEN(" + std::string("START\0.OUT", 10) + ")\n"},
-      {"a link to no file: the name exists but the file cannot be created", dir_ / "dangling",
-       "6415 OPEN(" + (dir_ / "dangling") + ")\n"},
+      {"a link to no file is refused for what it is", dir_ / "dangling",
+       "6431 OPEN(" + (dir_ / "dangling") + ")\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);

@@ -352,5 +352,52 @@ TEST(ValueReader, TypedLinesAtATerminal) {
   }
 }
 
+// A writer that pauses, or keeps its pipe open after the last value, gives what a file of the
+// same bytes gives: the requests go on as soon as the bytes received complete them, and a
+// failure met in a piece that may still grow waits for the piece's own checks.
+TEST(ValueReaderPipe, PausesAndAPipeHeldOpenGiveTheFilesResults) {
+  const struct {
+    const char *what;
+    std::vector<std::string> parts; // written one after another, 50 ms apart
+    bool held_open;                 // the pipe stays open 2 s after the last part
+  } cases[] = {
+      {"the last request complete, the pipe held open", {"1 2\n", "3 remark\r\n"}, true},
+      {"a value split by a pause", {"1 2\n3", ".5e1\n"}, false},
+      {"a last line without a line feed, then the end", {"1 2\n", "3"}, false},
+      {"a failure waits for the end-of-file mark after it", {"1 x\n", "\x1a\r\n"}, false},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string whole;
+    for (const std::string &part : c.parts)
+      whole += part;
+    const Outcome from_file = ReadFrom(Source::File, whole, {2, 1});
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    std::thread writer([&] {
+      for (const std::string &part : c.parts) {
+        EXPECT_EQ(write(ends[1], part.data(), part.size()), static_cast<ssize_t>(part.size()));
+        std::this_thread::sleep_for(50ms);
+      }
+      if (c.held_open)
+        std::this_thread::sleep_for(2s);
+      close(ends[1]);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const Outcome from_pipe = RunRequests(ends[0], {2, 1});
+    const auto took = std::chrono::steady_clock::now() - start;
+    writer.join();
+    close(ends[0]);
+    // After a report the run ends: the items it filled before do not matter.
+    EXPECT_EQ(from_pipe.error, from_file.error);
+    if (from_file.error == 0) {
+      EXPECT_EQ(from_pipe.values, from_file.values);
+    }
+    if (c.held_open) {
+      EXPECT_LT(took, 1s) << "the reader waited for the pipe to close";
+    }
+  }
+}
+
 } // namespace
 } // namespace rovib::textio
