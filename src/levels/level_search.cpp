@@ -11,6 +11,8 @@
 namespace rovib::levels {
 namespace {
 
+constexpr double kRoundingFloor = 1e-11; // relative size of a correction that is rounding
+
 // Every node count taken for one J, so that each serves every later level's bracket.
 class CountBook {
 public:
@@ -81,7 +83,7 @@ void Normalise(std::vector<double> &psi, double h) {
 // Level v within [below, above], which holds it (count(below) <= v < count(above)).
 std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book, int v,
                                    std::optional<double> estimate, const SearchSettings &settings,
-                                   std::string &reason) {
+                                   std::vector<double> &psi, std::string &reason) {
   double below = problem.prefix_min.back(), above = 0;
   const int sweeps_before = book.sweeps();
   FoundLevel level;
@@ -101,16 +103,22 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
     estimate = 0.5 * (below + above);
   }
   double E = *estimate;
+  double previous_size = HUGE_VAL;
   for (int pass = 1; pass <= settings.max_passes; ++pass) {
     const Region region = RegionAt(problem, E, settings.decay);
-    SweepResult sweep = MatchedSweep(problem, E, region);
+    const SweepResult sweep = MatchedSweep(problem, E, region, psi);
     level.passes = pass;
-    const bool small = std::fabs(sweep.correction) <= settings.tolerance;
+    const double size = std::fabs(sweep.correction);
+    // Converged: within the tolerance, or at the rounding floor of the sweep (about 1e-13 |E|),
+    // where the corrections stop shrinking.
+    const bool small = size <= settings.tolerance ||
+                       (size >= 0.5 * previous_size && size <= kRoundingFloor * (std::fabs(E) + 1));
+    previous_size = size;
     if (small && sweep.nodes == v) {
       level.E_sweep = E;
       level.E = E + sweep.correction;
       level.region = region;
-      level.psi = std::move(sweep.psi);
+      level.psi = psi;
       Normalise(level.psi, problem.h);
       level.counts = book.sweeps() - sweeps_before;
       return level;
@@ -148,6 +156,7 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
       targets.insert(v);
   }
   std::map<int, double> found;
+  std::vector<double> psi;
   for (int v : targets) {
     if (v >= ladder.bound) {
       ladder.missing.push_back({v, "above the last bound level: " + std::to_string(ladder.bound) +
@@ -155,7 +164,7 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
       continue;
     }
     std::string reason;
-    auto level = Converge(problem, book, v, Extrapolate(found, v), settings, reason);
+    auto level = Converge(problem, book, v, Extrapolate(found, v), settings, psi, reason);
     if (!level) {
       ladder.missing.push_back({v, reason});
       continue;

@@ -98,14 +98,14 @@ bool TailNotDecayed(const std::vector<double> &psi, bool at_front) {
   return end > kTailAmplitude * largest;
 }
 
-Level Describe(const Curve &curve, const RadialProblem &problem, FoundLevel &found, double J,
-               double asymptote, bool keep_wavefunction) {
+Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLevel &found, double J,
+               double asymptote, bool keep_wavefunction, std::vector<double> &buffer) {
   Level level;
   level.v = found.v;
   level.J = J;
   level.E = found.E;
   level.passes = found.passes;
-  const RotationalConstants constants = ComputeRotationalConstants(problem, found);
+  const RotationalConstants constants = ComputeRotationalConstants(problem, found, buffer);
   level.Bv = constants.Bv;
   level.Dv = constants.Dv;
   level.Hv = constants.Hv;
@@ -152,8 +152,10 @@ JResult SolveJ(const Curve &curve, const std::vector<double> &V, const GridSpec 
   settings.tolerance = request.tolerance;
   Ladder ladder = FindLevels(problem, asymptote, request.v, settings);
   JResult result;
-  for (auto &found : ladder.levels)
-    result.levels.push_back(Describe(curve, problem, found, J, asymptote, request.wavefunctions));
+  std::vector<double> buffer;
+  for (const auto &found : ladder.levels)
+    result.levels.push_back(
+        Describe(curve, problem, found, J, asymptote, request.wavefunctions, buffer));
   for (const auto &unfound : ladder.missing)
     result.missing.push_back({unfound.v, J, unfound.reason});
   return result;

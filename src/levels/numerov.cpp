@@ -32,10 +32,6 @@ bool AllowedStretch(const RadialProblem &problem, double E, int &first, int &las
 
 } // namespace
 
-double RadialProblem::T(int i, double E) const {
-  return scale * (E - U[Index(i)]);
-}
-
 RadialProblem MakeProblem(const std::vector<double> &V, double r_min, double h, double Bc,
                           double x) {
   RadialProblem problem;
@@ -116,93 +112,108 @@ int CountNodes(const RadialProblem &problem, double E, const Region &region) {
   return nodes;
 }
 
-SweepResult MatchedSweep(const RadialProblem &problem, double E, const Region &region) {
+SweepResult MatchedSweep(const RadialProblem &problem, double E, const Region &region,
+                         std::vector<double> &psi_buffer) {
   const int lo = region.lo, hi = region.hi, m = region.matching;
-  std::vector<double> F(Index(hi - lo + 1), 0.0);
-  auto at = [&](int i) -> double & { return F[Index(i - lo)]; };
-  // Outward from lo to m, inward from hi to m + 1 (kept apart: F holds the inward branch
-  // from m + 1 on, and the outward value at m + 1 is kept aside).
-  at(lo) = 0;
-  at(lo + 1) = 1e-20;
-  for (int i = lo + 1; i < m; ++i) {
-    const double T = problem.T(i, E);
-    at(i + 1) = (2 - 10 * T) / (1 + T) * at(i) - at(i - 1);
-  }
-  const double out_m = at(m) / (1 + problem.T(m, E));
-  std::vector<double> inward(Index(hi - m + 1), 0.0);
-  auto in = [&](int i) -> double & { return inward[Index(i - m)]; };
-  in(hi) = 0;
-  in(hi - 1) = 1e-20;
-  for (int i = hi - 1; i > m; --i) {
-    const double T = problem.T(i, E);
-    in(i - 1) = (2 - 10 * T) / (1 + T) * in(i)-in(i + 1);
-  }
-  const double in_m = in(m) / (1 + problem.T(m, E));
-  // Scale both branches to psi = 1 at m and join them.
-  const double out_scale = 1 / out_m;
-  const double in_scale = 1 / in_m;
-  for (int i = lo; i <= m; ++i)
-    at(i) *= out_scale;
-  for (int i = m + 1; i <= hi; ++i)
-    at(i) = in(i)*in_scale;
-  const double F_m = at(m);
-  const double mismatch =
-      at(m + 1) + at(m - 1) - 2 * F_m + 12 * problem.T(m, E) / (1 + problem.T(m, E)) * F_m;
   SweepResult result;
-  result.psi.resize(F.size());
-  for (int i = lo; i <= hi; ++i)
-    result.psi[Index(i - lo)] = at(i) / (1 + problem.T(i, E));
-  // Cooley's correction with the left vector F of the Numerov pencil.
-  const std::vector<double> mass = NumerovMass(result.psi);
-  double norm = 0;
-  for (std::size_t k = 0; k < F.size(); ++k)
-    norm += F[k] * mass[k];
-  result.correction = -F_m * mismatch / (problem.scale * norm);
-  int nodes = 0;
-  double previous = 0;
-  for (double value : result.psi) {
-    if (value == 0)
-      continue;
-    if (previous != 0 && (value < 0) != (previous < 0))
-      ++nodes;
-    previous = value;
+  psi_buffer.resize(Index(hi - lo + 1));
+  double *psi = psi_buffer.data() - lo; // psi[i] for i in lo..hi
+  psi[lo] = 0;
+  psi[hi] = 0;
+  // Outward from psi(lo) = 0 up to m + 1, carrying F = (1 + T) psi; psi itself up to m.
+  double F_previous = 0, F = 1e-20;
+  for (int i = lo + 1; i <= m; ++i) {
+    const double T = problem.T(i, E);
+    const double g = 1 / (1 + T);
+    psi[i] = F * g;
+    const double F_next = (2 - 10 * T) * g * F - F_previous;
+    F_previous = F;
+    F = F_next;
   }
+  const double out_scale = 1 / psi[m];
+  // Inward from psi(hi) = 0 down to m + 1, and its value at m.
+  double G_previous = 0, G = 1e-20;
+  double psi_in_m = 0;
+  for (int i = hi - 1; i >= m; --i) {
+    const double T = problem.T(i, E);
+    const double g = 1 / (1 + T);
+    if (i == m) {
+      psi_in_m = G * g;
+      break;
+    }
+    psi[i] = G * g;
+    const double G_next = (2 - 10 * T) * g * G - G_previous;
+    G_previous = G;
+    G = G_next;
+  }
+  const double in_scale = 1 / psi_in_m;
+  for (int i = lo + 1; i <= m; ++i)
+    psi[i] *= out_scale;
+  for (int i = m + 1; i < hi; ++i)
+    psi[i] *= in_scale;
+  // The Numerov equation at m, with F(m +- 1) from each branch: its residual drives Cooley's
+  // correction, with the left vector F of the Numerov pencil for the norm.
+  auto F_at = [&](int i) { return (1 + problem.T(i, E)) * psi[i]; };
+  const double T_m = problem.T(m, E);
+  const double F_m = 1 + T_m;
+  const double mismatch = F_at(m + 1) + F_at(m - 1) - 2 * F_m + 12 * T_m;
+  double norm = 0;
+  int nodes = 0;
+  for (int i = lo + 1; i < hi; ++i) {
+    norm += F_at(i) * (psi[i - 1] + 10 * psi[i] + psi[i + 1]);
+    if ((psi[i] < 0) != (psi[i + 1] < 0) && psi[i + 1] != 0)
+      ++nodes;
+  }
+  result.correction = -F_m * mismatch / (problem.scale * norm);
   result.nodes = nodes;
   return result;
 }
 
-std::vector<double> InhomogeneousSweep(const RadialProblem &problem, double E, const Region &region,
-                                       const std::vector<double> &psi0,
-                                       const std::vector<double> &source) {
+void InhomogeneousSweep(const RadialProblem &problem, double E, const Region &region,
+                        const std::vector<double> &psi0_buffer, double Bv,
+                        std::vector<double> &psi1_buffer) {
   const int lo = region.lo, hi = region.hi, m = region.matching;
-  const std::vector<double> sigma = NumerovMass(source);
-  auto s = [&](int i) { return problem.scale * sigma[Index(i - lo)]; };
-  std::vector<double> out(Index(hi - lo + 1), 0.0), in(Index(hi - lo + 1), 0.0);
-  auto O = [&](int i) -> double & { return out[Index(i - lo)]; };
-  auto I = [&](int i) -> double & { return in[Index(i - lo)]; };
-  for (int i = lo + 1; i < m; ++i) {
+  psi1_buffer.resize(Index(hi - lo + 1));
+  double *psi1 = psi1_buffer.data() - lo;
+  const double *psi0 = psi0_buffer.data() - lo;
+  auto source = [&](int i) {
+    return i < lo || i > hi ? 0.0 : (problem.B[Index(i)] - Bv) * psi0[i];
+  };
+  auto sigma = [&](int i) {
+    return problem.scale * (source(i - 1) + 10 * source(i) + source(i + 1));
+  };
+  // Outward from psi1(lo) = psi1(lo + 1) = 0 to m, inward from psi1(hi) = psi1(hi - 1) = 0 to
+  // m + 1 and its value at m, carrying F = (1 + T) psi1.
+  psi1[lo] = 0;
+  double F_previous = 0, F = 0;
+  for (int i = lo + 1; i <= m; ++i) {
     const double T = problem.T(i, E);
-    O(i + 1) = (2 - 10 * T) / (1 + T) * O(i) - O(i - 1) + s(i);
+    const double g = 1 / (1 + T);
+    psi1[i] = F * g;
+    const double F_next = (2 - 10 * T) * g * F - F_previous + sigma(i);
+    F_previous = F;
+    F = F_next;
   }
-  for (int i = hi - 1; i > m; --i) {
+  psi1[hi] = 0;
+  F_previous = 0;
+  F = 0;
+  double inward_m = 0;
+  for (int i = hi - 1; i >= m; --i) {
     const double T = problem.T(i, E);
-    I(i - 1) = (2 - 10 * T) / (1 + T) * I(i) - I(i + 1) + s(i);
+    const double g = 1 / (1 + T);
+    if (i == m) {
+      inward_m = F * g;
+      break;
+    }
+    psi1[i] = F * g;
+    const double F_next = (2 - 10 * T) * g * F - F_previous + sigma(i);
+    F_previous = F;
+    F = F_next;
   }
-  std::vector<double> psi1(out.size());
-  const double gamma = (O(m) - I(m)) / (1 + problem.T(m, E)) / psi0[Index(m - lo)];
-  for (int i = lo; i <= hi; ++i) {
-    const double G = 1 + problem.T(i, E);
-    psi1[Index(i - lo)] = i <= m ? O(i) / G : I(i) / G + gamma * psi0[Index(i - lo)];
-  }
-  return psi1;
-}
-
-std::vector<double> NumerovMass(const std::vector<double> &v) {
-  const std::size_t n = v.size();
-  std::vector<double> result(n);
-  for (std::size_t i = 0; i < n; ++i)
-    result[i] = 10 * v[i] + (i > 0 ? v[i - 1] : 0.0) + (i + 1 < n ? v[i + 1] : 0.0);
-  return result;
+  // The inward branch plus the multiple of psi0 that makes psi1 continuous at m.
+  const double gamma = (psi1[m] - inward_m) / psi0[m];
+  for (int i = m + 1; i < hi; ++i)
+    psi1[i] += gamma * psi0[i];
 }
 
 } // namespace rovib::levels

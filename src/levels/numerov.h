@@ -3,6 +3,7 @@
 // perturbation theory.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace rovib::levels {
@@ -21,7 +22,8 @@ struct RadialProblem {
 
   int last() const { return static_cast<int>(U.size()) - 1; }
   double r(int i) const { return r_min + i * h; }
-  double T(int i, double E) const;
+  // h^2 (E - U_i) / (12 Bc): Numerov's T at point i.
+  double T(int i, double E) const { return scale * (E - U[static_cast<std::size_t>(i)]); }
 };
 
 // Builds the problem for J(J+1) = x from V sampled on the grid.
@@ -42,22 +44,36 @@ Region RegionAt(const RadialProblem &problem, double E, double decay);
 // levels of the region below E.
 int CountNodes(const RadialProblem &problem, double E, const Region &region);
 
-// One matched sweep at E: psi (on lo..hi, 1 at the matching point), Cooley's correction to E
-// and the sign changes of psi.
+// One matched sweep at E: psi into `psi` (indices lo..hi, 1 at the matching point; the buffer is
+// reused from call to call), Cooley's correction to E and the sign changes of psi.
 struct SweepResult {
   double correction = 0;
   int nodes = 0;
-  std::vector<double> psi; // indices lo..hi
 };
-SweepResult MatchedSweep(const RadialProblem &problem, double E, const Region &region);
+SweepResult MatchedSweep(const RadialProblem &problem, double E, const Region &region,
+                         std::vector<double> &psi);
 
-// Solves (H - E) psi1 = scale M'(source) on lo..hi with psi1 = 0 at both ends, joined at the
-// matching point with a multiple of psi0 (M' = tridiag(1, 10, 1)); psi0 and source on lo..hi.
-std::vector<double> InhomogeneousSweep(const RadialProblem &problem, double E, const Region &region,
-                                       const std::vector<double> &psi0,
-                                       const std::vector<double> &source);
+// Solves the first-order equation of perturbation theory in x, (H - E) psi1 = -(B - Bv) psi0 in
+// Numerov's form A psi1 = scale M'((B - Bv) psi0), on lo..hi with psi1 = 0 at both ends: sweeps
+// outward and inward joined at the matching point with a multiple of psi0 (M' = tridiag(1, 10,
+// 1)). psi0 and psi1 on lo..hi.
+void InhomogeneousSweep(const RadialProblem &problem, double E, const Region &region,
+                        const std::vector<double> &psi0, double Bv, std::vector<double> &psi1);
 
-// (M' v)_i = v_{i-1} + 10 v_i + v_{i+1}, zero beyond the ends.
-std::vector<double> NumerovMass(const std::vector<double> &v);
+// sum_k a_k (M' b)_k with (M' b)_k = b_{k-1} + 10 b_k + b_{k+1}, b zero beyond the ends; a and b
+// given as functions of k = 0..n-1.
+template <typename A, typename B> double MassProduct(std::size_t n, A a, B b) {
+  if (n == 0)
+    return 0;
+  double sum = 0;
+  double b_previous = 0, b_here = b(0);
+  for (std::size_t k = 0; k < n; ++k) {
+    const double b_next = k + 1 < n ? b(k + 1) : 0.0;
+    sum += a(k) * (b_previous + 10 * b_here + b_next);
+    b_previous = b_here;
+    b_here = b_next;
+  }
+  return sum;
+}
 
 } // namespace rovib::levels

@@ -12,60 +12,35 @@
 #include <cstddef>
 
 namespace rovib::levels {
-namespace {
-
-double Dot(const std::vector<double> &a, const std::vector<double> &b) {
-  double sum = 0;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    sum += a[i] * b[i];
-  return sum;
-}
-
-} // namespace
 
 RotationalConstants ComputeRotationalConstants(const RadialProblem &problem,
-                                               const FoundLevel &level) {
+                                               const FoundLevel &level, std::vector<double> &psi1) {
   const Region &region = level.region;
   const double E = level.E_sweep;
   const std::vector<double> &psi0 = level.psi;
   const std::size_t n = psi0.size();
-  std::vector<double> phi0(n), B(n), G(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    const int i = region.lo + static_cast<int>(k);
-    G[k] = 1 + problem.T(i, E);
-    B[k] = problem.B[static_cast<std::size_t>(i)];
-    phi0[k] = G[k] * psi0[k];
-  }
-  const double norm = Dot(phi0, NumerovMass(psi0));
-  std::vector<double> Bpsi0(n);
-  for (std::size_t k = 0; k < n; ++k)
-    Bpsi0[k] = B[k] * psi0[k];
+  const double *B = problem.B.data() + region.lo;
+  auto G = [&](std::size_t k) { return 1 + problem.T(region.lo + static_cast<int>(k), E); };
+  auto phi0 = [&](std::size_t k) { return G(k) * psi0[k]; };
+  auto of_psi0 = [&](std::size_t k) { return psi0[k]; };
+  const double norm = MassProduct(n, phi0, of_psi0);
   RotationalConstants constants;
-  constants.Bv = Dot(phi0, NumerovMass(Bpsi0)) / norm;
+  constants.Bv = MassProduct(n, phi0, [&](std::size_t k) { return B[k] * psi0[k]; }) / norm;
   const double Bv = constants.Bv;
 
-  // First order: A0 psi1 = scale M' ((B - Bv) psi0).
-  std::vector<double> source(n);
-  for (std::size_t k = 0; k < n; ++k)
-    source[k] = (B[k] - Bv) * psi0[k];
-  std::vector<double> psi1 = InhomogeneousSweep(problem, E, region, psi0, source);
-  const double overlap = Dot(phi0, NumerovMass(psi1)) / norm;
+  // First order, made orthogonal to the left vector phi0.
+  InhomogeneousSweep(problem, E, region, psi0, Bv, psi1);
+  const double overlap = MassProduct(n, phi0, [&](std::size_t k) { return psi1[k]; }) / norm;
   for (std::size_t k = 0; k < n; ++k)
     psi1[k] -= overlap * psi0[k];
 
-  std::vector<double> coupled1(n);
-  for (std::size_t k = 0; k < n; ++k)
-    coupled1[k] = (B[k] - Bv) * psi1[k];
-  const std::vector<double> mass_coupled1 = NumerovMass(coupled1);
-  const double E2 = Dot(phi0, mass_coupled1) / norm;
+  auto coupled1 = [&](std::size_t k) { return (B[k] - Bv) * psi1[k]; };
+  const double E2 = MassProduct(n, phi0, coupled1) / norm;
   constants.Dv = -E2;
 
   // The left vector's first-order part: d(G psi)/dx = G psi1 + dG/dx psi0.
-  std::vector<double> phi1(n);
-  for (std::size_t k = 0; k < n; ++k)
-    phi1[k] = G[k] * psi1[k] + problem.scale * (Bv - B[k]) * psi0[k];
-  const double E3 = (Dot(phi1, mass_coupled1) - E2 * Dot(phi1, NumerovMass(psi0))) / norm;
-  constants.Hv = E3;
+  auto phi1 = [&](std::size_t k) { return G(k) * psi1[k] + problem.scale * (Bv - B[k]) * psi0[k]; };
+  constants.Hv = (MassProduct(n, phi1, coupled1) - E2 * MassProduct(n, phi1, of_psi0)) / norm;
   return constants;
 }
 

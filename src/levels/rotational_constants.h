@@ -6,14 +6,16 @@
 #include "levels/level_search.h"
 #include "levels/numerov.h"
 
+#include <vector>
+
 namespace rovib::levels {
 
 struct RotationalConstants {
   double Bv = 0, Dv = 0, Hv = 0;
 };
 
-// The constants of `level`, found on `problem`.
+// The constants of `level`, found on `problem`; `psi1` is a buffer reused from call to call.
 RotationalConstants ComputeRotationalConstants(const RadialProblem &problem,
-                                               const FoundLevel &level);
+                                               const FoundLevel &level, std::vector<double> &psi1);
 
 } // namespace rovib::levels

@@ -1,0 +1,108 @@
+// ComputeLevels as a whole: results that do not depend on the number of threads, the order of
+// the table, normalised wave functions, and the requests it refuses.
+#include "levels/levels.h"
+#include "levels/reference_levels.h"
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace rovib::levels::testing {
+namespace {
+
+const Morse kCO{kCOMorseDe, kCOMorseRe, kCOMorseBeta};
+
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(LevelsCompute, ResultsAreBitIdenticalForEveryThreadCountInTheOrderOfJThenV) {
+  LevelRequest request;
+  request.J = {30, 0, 7.5, 60};
+  request.v = std::vector<int>{4, 0, 2};
+  request.wavefunctions = true;
+  request.jobs = 1;
+  const LevelTable one = ComputeLevels(kCO, kCOMass, request);
+  request.jobs = 4;
+  const LevelTable four = ComputeLevels(kCO, kCOMass, request);
+  ASSERT_EQ(12u, one.levels.size());
+  ASSERT_EQ(one.levels.size(), four.levels.size());
+  for (std::size_t k = 0; k < one.levels.size(); ++k) {
+    const Level &a = one.levels[k], &b = four.levels[k];
+    // J as asked, then v rising.
+    EXPECT_EQ(request.J[k / 3], a.J);
+    EXPECT_EQ(std::vector<int>({0, 2, 4})[k % 3], a.v);
+    for (auto field : {&Level::E, &Level::Bv, &Level::Dv, &Level::Hv, &Level::r_mean,
+                       &Level::r_inner, &Level::r_outer})
+      EXPECT_TRUE(SameBits(a.*field, b.*field)) << "level " << k;
+    EXPECT_EQ(a.passes, b.passes);
+    EXPECT_EQ(a.psi, b.psi);
+    // Normalised: sum psi^2 h = 1.
+    double sum = 0;
+    for (double value : a.psi)
+      sum += value * value;
+    EXPECT_NEAR(1.0, sum * (a.r[1] - a.r[0]), 1e-12);
+  }
+}
+
+struct BadRequest {
+  const char *what;
+  double mass;
+  std::function<void(LevelRequest &)> change;
+  const char *message;
+};
+
+TEST(LevelsCompute, BadRequestsAreRefusedWithAOneLineMessage) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const BadRequest cases[] = {
+      {"mass 0", 0, [](LevelRequest &) {}, "reduced mass must be a positive finite"},
+      {"mass < 0", -6.8, [](LevelRequest &) {}, "reduced mass must be a positive finite"},
+      {"mass NaN", nan, [](LevelRequest &) {}, "reduced mass must be a positive finite"},
+      {"mass infinite", inf, [](LevelRequest &) {}, "reduced mass must be a positive finite"},
+      {"J < 0", 6.8,
+       [](LevelRequest &r) {
+         r.J = {0, -1};
+       },
+       "J must be a finite number >= 0"},
+      {"J NaN", 6.8, [nan](LevelRequest &r) { r.J = {nan}; }, "J must be a finite number >= 0"},
+      {"no J", 6.8, [](LevelRequest &r) { r.J.clear(); }, "no J asked for"},
+      {"v < 0", 6.8, [](LevelRequest &r) { r.v = std::vector<int>{-1}; }, "v must be >= 0"},
+      {"tolerance 0", 6.8, [](LevelRequest &r) { r.tolerance = 0; }, "tolerance must be"},
+      {"jobs 0", 6.8, [](LevelRequest &r) { r.jobs = 0; }, "jobs must be at least 1"},
+      {"grid from 0", 6.8,
+       [](LevelRequest &r) {
+         r.grid = GridSpec{0, 2, 100};
+       },
+       "grid: need 0 < r_min < r_max"},
+      {"grid reversed", 6.8,
+       [](LevelRequest &r) {
+         r.grid = GridSpec{2, 1, 100};
+       },
+       "grid: need 0 < r_min < r_max"},
+      {"grid of 2 intervals", 6.8,
+       [](LevelRequest &r) {
+         r.grid = GridSpec{1, 2, 2};
+       },
+       "grid: need at least 8 intervals"},
+  };
+  for (const BadRequest &bad : cases) {
+    LevelRequest request;
+    bad.change(request);
+    try {
+      ComputeLevels(kCO, bad.mass, request);
+      ADD_FAILURE() << bad.what << ": accepted";
+    } catch (const LevelError &error) {
+      const std::string message = error.what();
+      EXPECT_NE(std::string::npos, message.find(bad.message)) << bad.what << ": " << message;
+      EXPECT_EQ(std::string::npos, message.find('\n')) << bad.what;
+    }
+  }
+}
+
+} // namespace
+} // namespace rovib::levels::testing
