@@ -13,8 +13,10 @@
 #include <cmath>
 #include <cstddef>
 #include <exception>
+#include <functional>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace rovib::levels {
 namespace {
@@ -139,27 +141,37 @@ Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLeve
   return level;
 }
 
-struct JResult {
-  std::vector<Level> levels;
-  std::vector<MissingLevel> missing;
-};
-
-JResult SolveJ(const Curve &curve, const std::vector<double> &V, const GridSpec &grid, double Bc,
-               double J, double asymptote, const LevelRequest &request) {
-  const double h = (grid.r_max - grid.r_min) / grid.intervals;
-  const RadialProblem problem = MakeProblem(V, grid.r_min, h, Bc, J * (J + 1));
-  SearchSettings settings;
-  settings.tolerance = request.tolerance;
-  Ladder ladder = FindLevels(problem, asymptote, request.v, settings);
-  JResult result;
-  std::vector<double> buffer;
-  for (const auto &found : ladder.levels)
-    result.levels.push_back(
-        Describe(curve, problem, found, J, asymptote, request.wavefunctions, buffer));
-  for (const auto &unfound : ladder.missing)
-    result.missing.push_back({unfound.v, J, unfound.reason});
-  return result;
+// Runs task(0..count-1) on up to `jobs` threads; the first failure (by task number) is rethrown.
+void RunTasks(std::size_t count, int jobs, const std::function<void(std::size_t)> &task) {
+  std::vector<std::exception_ptr> failures(count);
+  std::atomic<std::size_t> next{0};
+  auto work = [&]() {
+    for (std::size_t index = next++; index < count; index = next++) {
+      try {
+        task(index);
+      } catch (...) {
+        failures[index] = std::current_exception();
+      }
+    }
+  };
+  const std::size_t threads = std::min(count, static_cast<std::size_t>(std::max(jobs, 1)));
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t)
+    pool.emplace_back(work);
+  work();
+  for (auto &thread : pool)
+    thread.join();
+  for (const auto &failure : failures)
+    if (failure)
+      std::rethrow_exception(failure);
 }
+
+// The search of one J and what it found.
+struct JSearch {
+  RadialProblem problem;
+  Ladder ladder;
+  std::vector<Level> levels;
+};
 
 } // namespace
 
@@ -195,32 +207,39 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   table.notes.push_back("Bv, Dv, Hv: derivatives of E in J(J+1) at each level's own J, by "
                         "perturbation theory on the grid (Hutson)");
 
-  const std::size_t tasks = request.J.size();
-  std::vector<JResult> results(tasks);
-  std::vector<std::exception_ptr> failures(tasks);
-  std::atomic<std::size_t> next{0};
-  auto work = [&]() {
-    for (std::size_t task = next++; task < tasks; task = next++) {
-      try {
-        results[task] = SolveJ(curve, V, grid, Bc, request.J[task], table.asymptote, request);
-      } catch (...) {
-        failures[task] = std::current_exception();
-      }
+  // J by J in batches of `jobs`: the searches of a batch in parallel (one task per J), then
+  // the description of every level of the batch (one task per level). Each task's result
+  // depends on its inputs alone, so the table is the same for every thread count.
+  SearchSettings settings;
+  settings.tolerance = request.tolerance;
+  const std::size_t batch_size = static_cast<std::size_t>(request.jobs);
+  for (std::size_t first = 0; first < request.J.size(); first += batch_size) {
+    const std::size_t count = std::min(batch_size, request.J.size() - first);
+    std::vector<JSearch> searches(count);
+    RunTasks(count, request.jobs, [&](std::size_t k) {
+      const double J = request.J[first + k];
+      searches[k].problem = MakeProblem(V, grid.r_min, h, Bc, J * (J + 1));
+      searches[k].ladder = FindLevels(searches[k].problem, table.asymptote, request.v, settings);
+      searches[k].levels.resize(searches[k].ladder.levels.size());
+    });
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    for (std::size_t k = 0; k < count; ++k)
+      for (std::size_t n = 0; n < searches[k].ladder.levels.size(); ++n)
+        found.emplace_back(k, n);
+    RunTasks(found.size(), request.jobs, [&](std::size_t index) {
+      const auto [k, n] = found[index];
+      std::vector<double> buffer;
+      searches[k].levels[n] =
+          Describe(curve, searches[k].problem, searches[k].ladder.levels[n], request.J[first + k],
+                   table.asymptote, request.wavefunctions, buffer);
+    });
+    for (std::size_t k = 0; k < count; ++k) {
+      table.sweeps += searches[k].ladder.sweeps;
+      auto &levels = searches[k].levels;
+      std::move(levels.begin(), levels.end(), std::back_inserter(table.levels));
+      for (const auto &unfound : searches[k].ladder.missing)
+        table.missing.push_back({unfound.v, request.J[first + k], unfound.reason});
     }
-  };
-  const std::size_t threads = std::min(tasks, static_cast<std::size_t>(std::max(request.jobs, 1)));
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t)
-    pool.emplace_back(work);
-  work();
-  for (auto &thread : pool)
-    thread.join();
-  for (const auto &failure : failures)
-    if (failure)
-      std::rethrow_exception(failure);
-  for (auto &result : results) {
-    std::move(result.levels.begin(), result.levels.end(), std::back_inserter(table.levels));
-    std::move(result.missing.begin(), result.missing.end(), std::back_inserter(table.missing));
   }
   return table;
 }

@@ -102,6 +102,8 @@ struct LevelTable {
   GridSpec grid;                  // the grid used
   double asymptote = 0;           // cm-1 (series: the top of its barrier within the grid)
   double reduced_mass = 0;        // u
+  int sweeps = 0; // Numerov sweeps of the level searches on `grid` (node counts and matched
+                  // sweeps; not the grid choice's pilots nor the one sweep of each level's Dv)
 };
 
 // Computes the levels of `potential` for a molecule of reduced mass `reduced_mass` (u); throws

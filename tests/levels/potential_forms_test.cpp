@@ -36,10 +36,11 @@ TEST(LevelsPotentialForms, PointsOfTheCOMorseCurveEvery5MilliangstromGiveItsLeve
   request.jobs = 4;
   const LevelTable table = ComputeLevels(points, kCOMass, request);
   ASSERT_EQ(41u, table.levels.size());
-  // The spline's error on 0.005 angstrom steps moves the levels by a few 1e-6 cm-1 (fourth order
-  // in the step); 1e-4 cm-1 is the accuracy asked of such a table.
-  for (const Level &level : table.levels)
+  // The spline's own error on 0.005 angstrom steps (fourth order in the step) moves these levels
+  // by 1.6e-5 to 3.1e-5 cm-1; 1e-4 cm-1 is the accuracy asked of such a table.
+  for (const Level &level : table.levels) {
     EXPECT_NEAR(MorseLevel(kCO.De, kCO.beta, kCOMass, level.v), level.E, 1e-4) << "v = " << level.v;
+  }
   EXPECT_DOUBLE_EQ(points.V.back(), table.asymptote);
 }
 
@@ -92,7 +93,8 @@ TEST_P(LevelsExampleSeries, GiveTheLevelsOfTheSeries) {
   const double width = table.grid.r_max - table.grid.r_min;
   for (const Level &level : table.levels) {
     // Finite differences on the same box with k h = 0.02 at the bottom of the well, extrapolated
-    // to O(h^6): good to about 1e-7 cm-1; the levels must match within the default 1e-6 cm-1.
+    // to O(h^6): good to about 3e-7 cm-1 (rounding in the large diagonal limits it); the levels
+    // must match within the default 1e-6 cm-1.
     const double k = std::sqrt((level.E - V(series.re_bohr * kBohrInAngstrom)) / Bc);
     const int n = static_cast<int>(std::ceil(width * k / 0.02));
     const double reference =
