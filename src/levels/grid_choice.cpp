@@ -15,6 +15,7 @@ constexpr double kTailDecay = 25;      // tails of the grid, one more than a lev
 constexpr double kPilotStep = 0.25;    // h k_max of the coarser pilot grid
 constexpr double kErrorTarget = 25;    // the grid's error over the tolerance
 constexpr double kFurthestReach = 200; // angstrom beyond the well, at most
+constexpr int kMostIntervals = 4000000;
 
 // Walks from `r` by steps of about `step` in direction `sign` until V(r) >= E or `limit`.
 double TurningPoint(const Curve &curve, double E, double r, int sign, double limit) {
@@ -74,6 +75,9 @@ void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_m
 
 GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request) {
   const double depth = curve.asymptote() - curve.V_well();
+  if (!(depth > 0))
+    throw LevelError("the potential has no well below its asymptote (" + Text(curve.asymptote()) +
+                     " cm-1): give a grid, or another curve");
   const double E_cap = curve.asymptote() - kUnfittedBindingFraction * depth;
   double r_min = 0, r_max = 0;
   GridEnds(curve, Bc, E_cap, kTailDecay, r_min, r_max);
@@ -125,13 +129,16 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
     }
   }
   GridChoice choice;
-  choice.grid = {r_min, r_max, Intervals(r_min, r_max, h)};
+  choice.grid = {r_min, r_max, std::min(Intervals(r_min, r_max, h), kMostIntervals)};
   choice.notes.push_back("grid: chosen: " + Text(r_min) + " to " + Text(r_max) + " angstrom, " +
                          std::to_string(choice.grid.intervals) +
                          " intervals; ends where the WKB action of the highest level's tails "
                          "reaches 25, step from the h^4 error of grids h0 = " +
                          Text(h0) + " and h0/2 angstrom, for an error below " +
                          Text(kErrorTarget * request.tolerance) + " cm-1");
+  if (choice.grid.intervals == kMostIntervals)
+    choice.notes.push_back("grid: capped at " + std::to_string(kMostIntervals) +
+                           " intervals: the step is coarser than the tolerance wants");
   if (!request.v)
     choice.notes.push_back("grid: levels bound by less than " +
                            Text(kUnfittedBindingFraction * depth) +

@@ -111,4 +111,8 @@ struct LevelTable {
 LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
                          const LevelRequest &request);
 
+// V(r) in cm-1 at each r (angstrom), as the level search sees the curve (for a table: the spline,
+// and outside it the extensions the table's notes describe); throws LevelError on bad data.
+std::vector<double> EvaluatePotential(const PotentialForm &potential, const std::vector<double> &r);
+
 } // namespace rovib::levels

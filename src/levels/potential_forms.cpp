@@ -215,4 +215,13 @@ std::vector<double> Curve::Sample(double r_min, double h, int intervals) const {
   return V;
 }
 
+std::vector<double> EvaluatePotential(const PotentialForm &potential,
+                                      const std::vector<double> &r) {
+  const Curve curve(potential);
+  std::vector<double> V(r.size());
+  for (std::size_t i = 0; i < r.size(); ++i)
+    V[i] = curve(r[i]);
+  return V;
+}
+
 } // namespace rovib::levels

@@ -21,6 +21,14 @@ double MorseValue(const Morse &morse, double r) {
   return morse.De * e * e;
 }
 
+// A small table with a well at its second point.
+Points FourPoints() {
+  Points points;
+  points.r = {1.0, 1.1, 1.2, 1.3};
+  points.V = {5.0, 0.0, 3.0, 6.0};
+  return points;
+}
+
 TEST(LevelsPotentialForms, PointsOfTheCOMorseCurveEvery5MilliangstromGiveItsLevels) {
   Points points;
   for (int i = 0; i <= 1450; ++i) {
@@ -42,6 +50,25 @@ TEST(LevelsPotentialForms, PointsOfTheCOMorseCurveEvery5MilliangstromGiveItsLeve
     EXPECT_NEAR(MorseLevel(kCO.De, kCO.beta, kCOMass, level.v), level.E, 1e-4) << "v = " << level.v;
   }
   EXPECT_DOUBLE_EQ(points.V.back(), table.asymptote);
+}
+
+TEST(LevelsPotentialForms, ATableIsExtendedByAnExponentialWallAndTowardsItsAsymptote) {
+  Points points = FourPoints();
+  points.asymptote = 10.0;
+  const std::vector<double> r = {0.8, 0.9, 0.99, 1.0, 1.1, 1.2, 1.3, 1.31, 1.5, 3.0, 30.0};
+  const std::vector<double> V = EvaluatePotential(points, r);
+  // Through the points themselves.
+  EXPECT_NEAR(5.0, V[3], 1e-12);
+  EXPECT_NEAR(0.0, V[4], 1e-12);
+  EXPECT_NEAR(6.0, V[6], 1e-12);
+  // Inside: rising from the first point, steeper and steeper.
+  EXPECT_GT(V[2], V[3]);
+  EXPECT_GT(V[0] - V[1], V[1] - V[2]);
+  // Outside: rising from the last point towards the asymptote, never beyond it.
+  EXPECT_GT(V[7], V[6]);
+  EXPECT_GT(V[8], V[7]);
+  EXPECT_LT(V[9], 10.0);
+  EXPECT_NEAR(10.0, V[10], 1e-9);
 }
 
 // The potential of a shipped example: its 14 coefficients C2..C15 (hartree, bohr), Re (bohr) and
@@ -113,13 +140,6 @@ struct BadPotential {
   const char *message; // a part of the one-line message
 };
 
-Points FourPoints() {
-  Points points;
-  points.r = {1.0, 1.1, 1.2, 1.3};
-  points.V = {5.0, 0.0, 3.0, 6.0};
-  return points;
-}
-
 std::vector<BadPotential> BadPotentials() {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   Points unsorted = FourPoints();
@@ -135,6 +155,8 @@ std::vector<BadPotential> BadPotentials() {
   uneven.V.pop_back();
   Points negative = FourPoints();
   negative.r[0] = -1;
+  Points repulsive = FourPoints();
+  repulsive.V = {9.0, 4.0, 2.0, 1.0};
   return {
       {"Morse De = 0", Morse{0, 1.1, 2}, "De, re and beta must be positive"},
       {"Morse beta NaN", Morse{1000, 1.1, nan}, "De, re and beta must be positive"},
@@ -147,6 +169,7 @@ std::vector<BadPotential> BadPotentials() {
       {"three points", three, "at least 4 points"},
       {"points uneven", uneven, "4 r values but 3 energies"},
       {"points at r < 0", negative, "r must be positive (point 1)"},
+      {"points without a well", repulsive, "no well below its asymptote"},
   };
 }
 
