@@ -34,18 +34,23 @@ void Report(benchmark::State &state, const LevelTable &table) {
   state.counters["intervals"] = table.grid.intervals;
 }
 
-// Arguments: the number of levels (0: all bound levels) and the threads.
-void COLevels(benchmark::State &state) {
-  LevelRequest request;
-  if (state.range(0) > 0)
-    request.v = FirstLevels(static_cast<int>(state.range(0)));
-  request.jobs = static_cast<int>(state.range(1));
+// Times ComputeLevels on `request` and reports the last table.
+void Measure(benchmark::State &state, const LevelRequest &request) {
   LevelTable table;
   for (auto _ : state) {
     table = ComputeLevels(kCO, kCOMass, request);
     benchmark::DoNotOptimize(table.levels.data());
   }
   Report(state, table);
+}
+
+// Arguments: the number of levels (0: all bound levels) and the threads.
+void COLevels(benchmark::State &state) {
+  LevelRequest request;
+  if (state.range(0) > 0)
+    request.v = FirstLevels(static_cast<int>(state.range(0)));
+  request.jobs = static_cast<int>(state.range(1));
+  Measure(state, request);
 }
 BENCHMARK(COLevels)
     ->ArgsProduct({{1, 5, 10, 21, 41}, {1}})
@@ -59,12 +64,7 @@ void COLevelsOnGivenGrid(benchmark::State &state) {
   request.v = FirstLevels(21);
   request.jobs = static_cast<int>(state.range(0));
   request.grid = ComputeLevels(kCO, kCOMass, request).grid;
-  LevelTable table;
-  for (auto _ : state) {
-    table = ComputeLevels(kCO, kCOMass, request);
-    benchmark::DoNotOptimize(table.levels.data());
-  }
-  Report(state, table);
+  Measure(state, request);
 }
 BENCHMARK(COLevelsOnGivenGrid)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond);
 
@@ -76,12 +76,7 @@ void COLadderOfJ(benchmark::State &state) {
   for (int J = 0; J <= 40; ++J)
     request.J.push_back(J);
   request.jobs = static_cast<int>(state.range(0));
-  LevelTable table;
-  for (auto _ : state) {
-    table = ComputeLevels(kCO, kCOMass, request);
-    benchmark::DoNotOptimize(table.levels.data());
-  }
-  Report(state, table);
+  Measure(state, request);
 }
 BENCHMARK(COLadderOfJ)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 

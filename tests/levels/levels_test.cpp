@@ -2,6 +2,7 @@
 // the table, normalised wave functions, and the requests it refuses.
 #include "levels/levels.h"
 #include "levels/reference_levels.h"
+#include "levels/refusal.h"
 
 #include <cmath>
 #include <cstring>
@@ -93,14 +94,7 @@ TEST(LevelsCompute, BadRequestsAreRefusedWithAOneLineMessage) {
   for (const BadRequest &bad : cases) {
     LevelRequest request;
     bad.change(request);
-    try {
-      ComputeLevels(kCO, bad.mass, request);
-      ADD_FAILURE() << bad.what << ": accepted";
-    } catch (const LevelError &error) {
-      const std::string message = error.what();
-      EXPECT_NE(std::string::npos, message.find(bad.message)) << bad.what << ": " << message;
-      EXPECT_EQ(std::string::npos, message.find('\n')) << bad.what;
-    }
+    ExpectRefusal(bad.what, kCO, bad.mass, request, bad.message);
   }
 }
 

@@ -2,6 +2,7 @@
 // power series, and the data each form refuses.
 #include "levels/levels.h"
 #include "levels/reference_levels.h"
+#include "levels/refusal.h"
 
 #include <cmath>
 #include <fstream>
@@ -174,16 +175,8 @@ std::vector<BadPotential> BadPotentials() {
 }
 
 TEST(LevelsPotentialForms, BadDataIsRefusedWithAOneLineMessage) {
-  for (const BadPotential &bad : BadPotentials()) {
-    try {
-      ComputeLevels(bad.potential, 1.0, LevelRequest{});
-      ADD_FAILURE() << bad.what << ": accepted";
-    } catch (const LevelError &error) {
-      const std::string message = error.what();
-      EXPECT_NE(std::string::npos, message.find(bad.message)) << bad.what << ": " << message;
-      EXPECT_EQ(std::string::npos, message.find('\n')) << bad.what;
-    }
-  }
+  for (const BadPotential &bad : BadPotentials())
+    ExpectRefusal(bad.what, bad.potential, 1.0, LevelRequest{}, bad.message);
 }
 
 } // namespace
