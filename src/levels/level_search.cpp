@@ -55,8 +55,21 @@ private:
   int sweeps_ = 0;
 };
 
-// A first estimate of level v from the levels just below it (exact for a quadratic ladder).
-std::optional<double> Extrapolate(const std::map<int, double> &found, int v) {
+// The harmonic quantum hbar omega of the well's bottom (cm-1), from U's second difference there.
+double HarmonicQuantum(const RadialProblem &problem) {
+  const auto &U = problem.U;
+  const auto lowest = static_cast<std::size_t>(std::min_element(U.begin(), U.end()) - U.begin());
+  if (lowest == 0 || lowest + 1 >= U.size())
+    return 0;
+  const double curvature =
+      (U[lowest - 1] - 2 * U[lowest] + U[lowest + 1]) / (problem.h * problem.h);
+  return curvature > 0 ? std::sqrt(2 * problem.Bc * curvature) : 0.0;
+}
+
+// A first estimate of level v from the levels just below it (exact for a quadratic ladder), or
+// else from the harmonic quantum `omega` of the well's bottom.
+std::optional<double> Extrapolate(const std::map<int, double> &found, int v, double U_min,
+                                  double omega) {
   auto energy = [&](int w) -> std::optional<double> {
     const auto it = found.find(w);
     if (it == found.end())
@@ -68,7 +81,11 @@ std::optional<double> Extrapolate(const std::map<int, double> &found, int v) {
     return 3 * *e1 - 3 * *e2 + *e3;
   if (e1 && e2)
     return 2 * *e1 - *e2;
-  return std::nullopt;
+  if (omega <= 0)
+    return std::nullopt;
+  if (e1)
+    return *e1 + omega;
+  return U_min + omega * (v + 0.5);
 }
 
 void Normalise(std::vector<double> &psi, double h) {
@@ -157,6 +174,8 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
   }
   std::map<int, double> found;
   std::vector<double> psi;
+  const double U_min = problem.prefix_min.back();
+  const double omega = HarmonicQuantum(problem);
   for (int v : targets) {
     if (v >= ladder.bound) {
       ladder.missing.push_back({v, "above the last bound level: " + std::to_string(ladder.bound) +
@@ -164,7 +183,8 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
       continue;
     }
     std::string reason;
-    auto level = Converge(problem, book, v, Extrapolate(found, v), settings, psi, reason);
+    auto level =
+        Converge(problem, book, v, Extrapolate(found, v, U_min, omega), settings, psi, reason);
     if (!level) {
       ladder.missing.push_back({v, reason});
       continue;
