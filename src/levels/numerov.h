@@ -37,7 +37,7 @@ struct Region {
   int lo = 0, hi = 0, matching = 0;
   bool clipped_lo = false, clipped_hi = false; // the tail reached the end of the grid
 };
-// Nullopt-like: `hi <= lo` when E lies below U everywhere.
+// The region of energy E; an empty one (hi < lo) when E lies below U everywhere.
 Region RegionAt(const RadialProblem &problem, double E, double decay);
 
 // The number of sign changes of the outward solution with psi(lo) = 0 over lo..hi: the number of
