@@ -244,4 +244,16 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   return table;
 }
 
+Level ComputeLevel(const PotentialForm &potential, double reduced_mass, int v, double J,
+                   LevelRequest options) {
+  options.J = {J};
+  options.v = std::vector<int>{v};
+  LevelTable table = ComputeLevels(potential, reduced_mass, options);
+  if (table.levels.empty())
+    throw LevelError(
+        "no level v = " + std::to_string(v) + " at J = " + Text(J) + ": " +
+        (table.missing.empty() ? std::string("not found") : table.missing.front().reason));
+  return std::move(table.levels.front());
+}
+
 } // namespace rovib::levels

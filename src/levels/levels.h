@@ -111,6 +111,12 @@ struct LevelTable {
 LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
                          const LevelRequest &request);
 
+// Level v of rotational quantum number J alone, with the grid, tolerance and wave-function choice
+// of `options` (whose J and v are ignored); throws LevelError when the potential has no such
+// level, naming why.
+Level ComputeLevel(const PotentialForm &potential, double reduced_mass, int v, double J,
+                   LevelRequest options = {});
+
 // V(r) in cm-1 at each r (angstrom), as the level search sees the curve (for a table: the spline,
 // and outside it the extensions the table's notes describe); throws LevelError on bad data.
 std::vector<double> EvaluatePotential(const PotentialForm &potential, const std::vector<double> &r);

@@ -112,6 +112,9 @@ TEST(LevelsSearch, LevelsThatDoNotExistAreMissingWithAReasonAndTheOthersComputed
   EXPECT_EQ(82, table.missing[0].v);
   EXPECT_EQ(500, table.missing[1].v);
   EXPECT_NE(std::string::npos, table.missing[0].reason.find("above the last bound level"));
+  // One level alone: the same search, and the reason as an error.
+  EXPECT_NEAR(MorseLevel(kCO.De, kCO.beta, kCOMass, 3), ComputeLevel(kCO, kCOMass, 3, 0).E, 1e-6);
+  EXPECT_THROW(ComputeLevel(kCO, kCOMass, 82, 0), LevelError);
 }
 
 } // namespace
