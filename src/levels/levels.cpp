@@ -196,10 +196,12 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   const GridSpec &grid = table.grid;
   const double h = (grid.r_max - grid.r_min) / grid.intervals;
   const std::vector<double> V = curve.Sample(grid.r_min, h, grid.intervals);
-  table.asymptote = curve.is_series() ? TopWithinGrid(V) : curve.asymptote();
+  table.asymptote =
+      curve.is_series() ? std::min(curve.asymptote(), TopWithinGrid(V)) : curve.asymptote();
   if (curve.is_series())
-    table.notes.push_back("asymptote: the series' lower barrier top within the grid, " +
-                          Text(table.asymptote) + " cm-1");
+    table.notes.push_back("asymptote: " + Text(table.asymptote) +
+                          " cm-1, the lower of the series' barrier tops within the grid and the "
+                          "bound above");
   table.notes.push_back(
       "constants: CODATA 2018, hbar^2/(2 u angstrom^2) = " + Text(kRotationalFactor) +
       " cm-1, 1 hartree = " + Text(kHartreeInWavenumbers) +

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <limits>
 #include <sstream>
+#include <utility>
 
 namespace rovib::levels {
 namespace {
@@ -39,17 +40,25 @@ double LengthFactor(LengthUnit unit) {
 
 } // namespace
 
-Barrier ScanForBarrier(const Curve &V, double from, double step, double until) {
+WellEdge ScanForWellEdge(const Curve &V, double from, double step, double until) {
   double r = from;
   double previous = V(r);
+  double previous_slope = 0;
+  bool slope_fell = false;
   while ((step > 0 && r + step <= until) || (step < 0 && r + step >= until)) {
     const double value = V(r + step);
-    if (value < previous)
-      return {r, previous, true};
+    const double slope = value - previous;
+    if (slope < 0)
+      return {WellEdge::Kind::Barrier, r, previous};
+    if (r != from && slope < previous_slope)
+      slope_fell = true;
+    if (slope_fell && slope > previous_slope)
+      return {WellEdge::Kind::Turn, r, previous};
     previous = value;
+    previous_slope = slope;
     r += step;
   }
-  return {r, previous, false};
+  return {WellEdge::Kind::None, r, previous};
 }
 
 Curve::Curve(const PotentialForm &form) {
@@ -155,19 +164,35 @@ void Curve::FindSeriesWell() {
   }
   r_well_ = best_r;
   V_well_ = best_V;
-  const Barrier outer = ScanForBarrier(*this, r_well_, 1e-4, r_well_ + 20);
-  const Barrier inner = ScanForBarrier(*this, r_well_, -1e-4, 0.02);
-  r_outer_limit_ = outer.r;
-  r_inner_limit_ = inner.r;
-  asymptote_ = std::min(outer.V, inner.V);
+  // Each side of the well ends at a barrier, or where the series turns away from the curve it
+  // was expanded from; failing both, at Re/2 and 2 Re. Levels are counted below the lower end,
+  // and only a barrier bounds the grid.
+  const WellEdge outer = ScanForWellEdge(*this, r_well_, 1e-4, r_well_ + 20);
+  const WellEdge inner = ScanForWellEdge(*this, r_well_, -1e-4, 0.02);
+  r_outer_limit_ = outer.kind == WellEdge::Kind::Barrier ? outer.r : r_well_ + 20;
+  r_inner_limit_ = inner.kind == WellEdge::Kind::Barrier ? inner.r : 0.02;
+  auto end = [&](const WellEdge &edge, double fallback, const char *fallback_name) {
+    switch (edge.kind) {
+    case WellEdge::Kind::Barrier:
+      return std::make_pair(edge.V, "its barrier at " + Text(edge.r) + " angstrom");
+    case WellEdge::Kind::Turn:
+      return std::make_pair(edge.V, "its turn at " + Text(edge.r) + " angstrom");
+    case WellEdge::Kind::None:
+      break;
+    }
+    return std::make_pair(SeriesValue(fallback), std::string(fallback_name));
+  };
+  const auto [outer_V, outer_name] = end(outer, 2 * centre, "2 Re");
+  const auto [inner_V, inner_name] = end(inner, 0.5 * centre, "Re/2");
+  asymptote_ = std::min(outer_V, inner_V);
   notes_.push_back("potential: power series of " + std::to_string(series_.coefficients.size()) +
                    " terms about Re = " + Text(series_.re_bohr) +
                    " bohr (hartree, bohr; CODATA 2018), energies from the series' zero");
-  notes_.push_back("potential: levels are bound below the lower barrier top of the series, " +
-                   Text(asymptote_) + " cm-1; " +
-                   (outer.found ? "outer barrier at " + Text(outer.r) + " angstrom"
-                                : "no outer barrier before " + Text(outer.r) + " angstrom") +
-                   (inner.found ? ", inner barrier at " + Text(inner.r) + " angstrom" : ""));
+  notes_.push_back("potential: levels are bound below " + Text(asymptote_) +
+                   " cm-1, the lower of the series' values at " + inner_name + " and at " +
+                   outer_name +
+                   " (a turn: where its slope, fallen past the inflection, rises "
+                   "again)");
 }
 
 double Curve::SeriesValue(double r) const {

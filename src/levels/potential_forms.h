@@ -24,9 +24,10 @@ public:
   // The bottom of the well (angstrom, cm-1), located to about 1e-4 angstrom.
   double r_well() const { return r_well_; }
   double V_well() const { return V_well_; }
-  // The energy levels must lie below (series: the lower of the barrier tops found by a scan).
+  // The energy levels must lie below (series: the lower of its values at its well's edges).
   double asymptote() const { return asymptote_; }
-  // Where the curve stops being a well (series: its barrier tops; otherwise none, 0 and +inf).
+  // How far a grid may reach (series: to its barriers, else 0.02 and Re + 20 angstrom; otherwise
+  // 0 and +inf).
   double r_inner_limit() const { return r_inner_limit_; }
   double r_outer_limit() const { return r_outer_limit_; }
   bool is_series() const { return kind_ == Kind::Series; }
@@ -50,13 +51,14 @@ private:
   std::vector<std::string> notes_;
 };
 
-// The local maximum of `V` nearest to `from` going by `step` (angstrom, either sign) until `until`,
-// as (r, V); when V keeps rising, the value at `until`.
-struct Barrier {
+// Where a curve stops being a well, walking from `from` by `step` (angstrom, either sign) until
+// `until`: a barrier (V falls) or a turn (V's slope, having fallen past the inflection, rises
+// again, as a truncated series does where it leaves the curve it came from).
+struct WellEdge {
+  enum class Kind { Barrier, Turn, None } kind = Kind::None;
   double r = 0;
   double V = 0;
-  bool found = false;
 };
-Barrier ScanForBarrier(const Curve &V, double from, double step, double until);
+WellEdge ScanForWellEdge(const Curve &V, double from, double step, double until);
 
 } // namespace rovib::levels
