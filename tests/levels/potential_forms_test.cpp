@@ -135,6 +135,25 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelsExampleSeries,
                          ::testing::Values("co_v0_j0", "h2_v0_j0", "h35cl_v0_j0", "hcl_v0_j0",
                                            "i2_v0_j0", "n2_v0_j0"));
 
+TEST(LevelsPotentialForms, AllLevelsOfASeriesLieBelowWhereItTurnsAwayFromItsCurve) {
+  // CO's series is the Morse curve's Taylor expansion to (r - Re)^14: past the inflection it
+  // bends over like the curve, then rises without bound. "All" stops at that turn, about 0.81 De
+  // of the Morse curve, not at an arbitrary grid end.
+  const ExampleSeries example = ReadExample("co_v0_j0");
+  LevelRequest request;
+  request.jobs = 4;
+  const LevelTable table = ComputeLevels(example.series, example.mass, request);
+  EXPECT_GT(table.asymptote, 0.75 * kCOMorseDe);
+  EXPECT_LT(table.asymptote, 0.85 * kCOMorseDe);
+  ASSERT_FALSE(table.levels.empty());
+  for (std::size_t k = 0; k < table.levels.size(); ++k) {
+    EXPECT_EQ(static_cast<int>(k), table.levels[k].v);
+    EXPECT_LT(table.levels[k].E, table.asymptote);
+  }
+  // The low levels are those of the Morse curve it came from, to the series' own error.
+  EXPECT_NEAR(MorseLevel(kCOMorseDe, kCOMorseBeta, kCOMass, 0), table.levels[0].E, 1e-3);
+}
+
 struct BadPotential {
   const char *what;
   PotentialForm potential;
