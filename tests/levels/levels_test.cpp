@@ -4,6 +4,7 @@
 #include "levels/reference_levels.h"
 #include "levels/refusal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -47,6 +48,38 @@ TEST(LevelsCompute, ResultsAreBitIdenticalForEveryThreadCountInTheOrderOfJThenV)
     for (double value : a.psi)
       sum += value * value;
     EXPECT_NEAR(1.0, sum * (a.r[1] - a.r[0]), 1e-12);
+  }
+}
+
+bool Warns(const Level &level, const std::string &word) {
+  return std::find(level.warnings.begin(), level.warnings.end(), word) != level.warnings.end();
+}
+
+TEST(LevelsCompute, WarnsOfCutTailsCoarseStepsAndTheAsymptote) {
+  struct Case {
+    const char *what;
+    GridSpec grid;
+    int v;
+    const char *warning; // nullptr: none
+  };
+  const Case cases[] = {
+      {"a fine grid about v = 0", {0.9, 1.5, 3000}, 0, nullptr},
+      {"the grid ends inside v = 3's outer tail", {0.9, 1.3, 3000}, 3, "tail-right"},
+      {"the grid starts inside v = 3's inner tail", {1.0, 1.5, 3000}, 3, "tail-left"},
+      {"3 points between nodes of v = 5", {0.8, 1.6, 60}, 5, "coarse"},
+      {"v = 80, 17 cm-1 below De", {0.8, 12.0, 400000}, 80, "near-asymptote"},
+  };
+  for (const Case &c : cases) {
+    LevelRequest request;
+    request.grid = c.grid;
+    request.v = std::vector<int>{c.v};
+    const LevelTable table = ComputeLevels(kCO, kCOMass, request);
+    ASSERT_EQ(1u, table.levels.size()) << c.what;
+    const Level &level = table.levels[0];
+    if (c.warning)
+      EXPECT_TRUE(Warns(level, c.warning)) << c.what;
+    else
+      EXPECT_TRUE(level.warnings.empty()) << c.what << ": " << level.warnings.front();
   }
 }
 
