@@ -1,5 +1,6 @@
 #include "levels_cli/table_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
 
@@ -105,24 +106,24 @@ std::vector<std::string> TableNotes(const levels::LevelTable &table, const Table
   std::vector<std::string> notes = {
       fmt::format("rovib-levels {}: the bound levels of {}", ROVIB_VERSION, context.input),
       fmt::format("molecule: {}reduced mass {} u",
-                  context.molecule.empty() ? "" : context.molecule + ", ", table.reduced_mass),
-      fmt::format("grid: r from {} to {} angstrom in {} intervals of {} angstrom", table.grid.r_min,
-                  table.grid.r_max, table.grid.intervals,
-                  (table.grid.r_max - table.grid.r_min) / table.grid.intervals),
-      fmt::format("asymptote: {} cm-1", table.asymptote),
-      fmt::format("tolerance: {} cm-1 on the last energy correction", context.tolerance),
-      fmt::format("constants (CODATA 2018): 1 hartree = {} cm-1, 1 bohr = {} angstrom, "
-                  "hbar^2/(2 u angstrom^2) = {} cm-1, 1 eV = {} cm-1",
-                  levels::kHartreeInWavenumbers, levels::kBohrInAngstrom, levels::kRotationalFactor,
-                  levels::kElectronVoltInWavenumbers),
-      "units: E, Bv, Dv, Hv in cm-1, E on the potential's own scale; r_mean, r_inner, r_outer "
-      "(the classical turning points) in angstrom",
-      "Bv = <psi|hbar^2/(2 mu r^2)|psi>, Dv and Hv come from each row's own wave function: for "
-      "J > 0 they are this J's values, not the J = 0 constants",
-      "warnings: tail-left, tail-right (the wave function has not decayed at that end of the "
-      "grid), coarse (too few points per node), near-asymptote (the level is close to the "
-      "asymptote)"};
+                  context.molecule.empty() ? "" : context.molecule + ", ", table.reduced_mass)};
+  // The library's notes: the potential, the grid, the constants, ...
   notes.insert(notes.end(), table.notes.begin(), table.notes.end());
+  const bool asymptote_noted = std::any_of(table.notes.begin(), table.notes.end(), [](auto &note) {
+    return note.rfind("asymptote:", 0) == 0;
+  });
+  if (!asymptote_noted)
+    notes.push_back(fmt::format("asymptote: {} cm-1", table.asymptote));
+  notes.insert(
+      notes.end(),
+      {fmt::format("tolerance: {} cm-1 on the last energy correction", context.tolerance),
+       "units: E, Bv, Dv, Hv in cm-1, E on the potential's own scale; r_mean, r_inner, r_outer "
+       "(the classical turning points) in angstrom",
+       "Bv = <psi|hbar^2/(2 mu r^2)|psi> of each row's own wave function: for J > 0 it is this "
+       "J's value, not the J = 0 rotational constant, and so are Dv and Hv",
+       "warnings: tail-left, tail-right (the wave function has not decayed at that end of the "
+       "grid), coarse (too few points per node), near-asymptote (the level is close to the "
+       "asymptote)"});
   return notes;
 }
 

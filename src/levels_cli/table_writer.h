@@ -18,8 +18,9 @@ struct TableContext {
   double tolerance = 0; // cm-1
 };
 
-/// The notes that stand before the table: the program, the molecule, the grid, the asymptote,
-/// the constants, the units, the meaning of Bv and of the warnings, then the library's own.
+/// The notes that stand before the table: the program and the molecule, the library's own (the
+/// potential, the grid, the constants), the asymptote, the tolerance, the units and the meaning
+/// of Bv and of the warnings.
 std::vector<std::string> TableNotes(const levels::LevelTable &table, const TableContext &context);
 
 /// The whole table in `format`, every line ending in LF; numbers as their shortest texts that

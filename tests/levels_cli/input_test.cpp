@@ -90,7 +90,8 @@ TEST(ReadInput, FindsThePointsFileBesideTheInput) {
   // Without the asymptote, in the other units.
   WriteFile(dir / "in.toml", kMolecule + "[potential]\nform = \"points\"\nfile = \"curve.csv\"\n"
                                          "r_unit = \"angstrom\"\nenergy_unit = \"hartree\"\n");
-  const auto &other = std::get<levels::Points>(ReadInput(dir / "in.toml").potential);
+  const Input second = ReadInput(dir / "in.toml");
+  const auto &other = std::get<levels::Points>(second.potential);
   EXPECT_EQ(levels::LengthUnit::Angstrom, other.r_unit);
   EXPECT_EQ(levels::EnergyUnit::Hartree, other.energy_unit);
   EXPECT_FALSE(other.asymptote.has_value());

@@ -123,7 +123,8 @@ TEST_F(RovibLevelsTest, FindsEveryMorseLevelOfH2AtItsExactEnergy) {
   std::string notes;
   for (const std::string &note : table.notes)
     notes += note + "\n";
-  for (const char *part : {"grid: r from ", "asymptote: ", "219474.6313632", "J = 0 constants"})
+  for (const char *part :
+       {"grid: ", "asymptote: ", "CODATA 2018", "not the J = 0 rotational constant"})
     EXPECT_NE(std::string::npos, notes.find(part)) << part;
 }
 

@@ -103,23 +103,27 @@ TEST_F(TableWriterTest, JsonEscapesTextsAndWritesNullForWhatIsNotANumber) {
             FormatTable(table_, {}, Format::Csv));
 }
 
-TEST_F(TableWriterTest, NotesNameTheGridTheConstantsAndTheMeaningOfBv) {
-  const std::vector<std::string> notes = TableNotes(table_, {"in/co.toml", "CO", 1e-8});
+TEST_F(TableWriterTest, NotesFrameTheLibrarysNotes) {
+  table_.notes = {"grid: chosen", "constants: CODATA 2018"};
+  std::vector<std::string> notes = TableNotes(table_, {"in/co.toml", "CO", 1e-8});
+  ASSERT_GT(notes.size(), 8u);
+  EXPECT_NE(std::string::npos, notes[0].find(": the bound levels of in/co.toml"));
+  EXPECT_EQ("molecule: CO, reduced mass 6.856208638 u", notes[1]);
+  EXPECT_EQ("grid: chosen", notes[2]);
+  EXPECT_EQ("constants: CODATA 2018", notes[3]);
+  EXPECT_EQ("asymptote: 88575.8 cm-1", notes[4]);
+  EXPECT_EQ("tolerance: 1e-08 cm-1 on the last energy correction", notes[5]);
   std::string all;
   for (const std::string &note : notes)
     all += note + "\n";
-  for (const char *part : {
-           ": the bound levels of in/co.toml\n",
-           "molecule: CO, reduced mass 6.856208638 u\n",
-           "grid: r from 0.5 to 3 angstrom in 5000 intervals of 0.0005 angstrom\n",
-           "asymptote: 88575.8 cm-1\n",
-           "tolerance: 1e-08 cm-1",
-           "1 hartree = 219474.6313632 cm-1, 1 bohr = 0.529177210903 angstrom, "
-           "hbar^2/(2 u angstrom^2) = 16.857629206 cm-1",
-           "for J > 0 they are this J's values, not the J = 0 constants",
-       })
-    EXPECT_NE(std::string::npos, all.find(part)) << part << "\nin:\n" << all;
-  EXPECT_EQ("library \"note\"", notes.back()); // the library's notes come last
+  EXPECT_NE(std::string::npos,
+            all.find("for J > 0 it is this J's value, not the J = 0 rotational"));
+  // The asymptote once: the library's note of a series' barrier top stands for it.
+  table_.notes = {"asymptote: the series' lower barrier top within the grid, 4000 cm-1"};
+  notes = TableNotes(table_, {"s.toml", "", 1e-8});
+  EXPECT_EQ("molecule: reduced mass 6.856208638 u", notes[1]);
+  EXPECT_EQ(table_.notes[0], notes[2]);
+  EXPECT_EQ(0u, notes[3].find("tolerance: "));
 }
 
 TEST_F(TableWriterTest, WavefunctionFiles) {
