@@ -1,6 +1,6 @@
 // Overlaps and Franck-Condon factors against the closed-form Morse wave functions: on grids that
 // differ (the interpolation alone), and for the levels the library computes of two Morse curves
-// of CO (its X and A states), with the sum rule over the upper state's bound levels.
+// of CO (its X and A states), with the sum rule over the other state's bound levels.
 #include "levels/overlap.h"
 
 #include <cmath>
@@ -128,20 +128,33 @@ TEST(FranckCondon, MorseCurvesOfCoAgainstTheClosedForms) {
     }
 }
 
-TEST(FranckCondon, SumOverTheUpperStatesBoundLevelsApproachesOne) {
-  // The low levels of X lie where A's bound levels are complete: the continuum above A's
-  // asymptote takes almost nothing of them. Its levels with themselves are orthonormal.
-  const LevelTable lower = Ladder(kX, {0, 1, 2});
-  const LevelTable upper = Ladder(kA, {});
-  ASSERT_EQ(static_cast<std::size_t>(kA.LastBound() + 1), upper.levels.size());
-  const FranckCondonTable table = FranckCondon(lower.levels, upper.levels);
-  for (std::size_t i = 0; i < table.rows; ++i) {
-    double sum = 0;
-    for (std::size_t j = 0; j < table.columns; ++j)
-      sum += table.Factor(i, j);
-    EXPECT_NEAR(1.0, sum, 1e-8) << "v''=" << lower.levels[i].v;
-  }
-  const FranckCondonTable same = FranckCondon(upper.levels, upper.levels);
+TEST(FranckCondon, SumOverTheOtherStatesBoundLevelsApproachesOne) {
+  // A's low levels lie where X's bound levels are complete (far below X's asymptote), so their
+  // factors over X's bound levels sum to 1. X's low levels reach up A's inner wall to near A's
+  // asymptote, and the continuum above takes a part that grows with v'' (1.1e-7, 3.6e-6 and
+  // 5.4e-5 in a sine-basis calculation of A in a wide box): the sums fall short by that much.
+  const LevelTable x = Ladder(kX, {});
+  const LevelTable a = Ladder(kA, {});
+  ASSERT_EQ(static_cast<std::size_t>(kX.LastBound() + 1), x.levels.size());
+  ASSERT_EQ(static_cast<std::size_t>(kA.LastBound() + 1), a.levels.size());
+  const auto sum_over = [](const std::vector<Level> &lower, const std::vector<Level> &upper) {
+    const FranckCondonTable table = FranckCondon(lower, upper);
+    std::vector<double> sums(table.rows, 0.0);
+    for (std::size_t i = 0; i < table.rows; ++i)
+      for (std::size_t j = 0; j < table.columns; ++j)
+        sums[i] += table.Factor(i, j);
+    return sums;
+  };
+  const std::vector<Level> a_low(a.levels.begin(), a.levels.begin() + 3);
+  for (const double sum : sum_over(a_low, x.levels))
+    EXPECT_NEAR(1.0, sum, 1e-9);
+  const std::vector<Level> x_low(x.levels.begin(), x.levels.begin() + 3);
+  const std::vector<double> short_of_one = {1.1e-7, 3.6e-6, 5.4e-5};
+  const std::vector<double> sums = sum_over(x_low, a.levels);
+  for (std::size_t i = 0; i < 3; ++i)
+    EXPECT_NEAR(1 - short_of_one[i], sums[i], 0.05 * short_of_one[i]) << "v''=" << i;
+  // A state's levels with themselves are orthonormal.
+  const FranckCondonTable same = FranckCondon(a.levels, a.levels);
   for (std::size_t i = 0; i < same.rows; ++i)
     for (std::size_t j = 0; j < same.columns; ++j)
       EXPECT_NEAR(i == j ? 1.0 : 0.0, same.Factor(i, j), 1e-9) << i << " " << j;
