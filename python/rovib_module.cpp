@@ -186,20 +186,27 @@ LevelTable Compute(const py::object &potential, double reduced_mass,
   return levels::ComputeLevels(form, reduced_mass, request);
 }
 
+// The message of rovib-levels for a level asked for that the potential does not have.
+std::string MissingText(const levels::MissingLevel &missing) {
+  return "no level v = " + std::to_string(missing.v) +
+         " at J = " + py::str(py::float_(missing.J)).cast<std::string>() + ": " + missing.reason;
+}
+
 // Each level asked for that the potential does not have, as a RuntimeWarning.
 void WarnMissing(const LevelTable &table) {
   for (const levels::MissingLevel &missing : table.missing) {
-    const std::string text = missing.reason;
+    const std::string text = MissingText(missing);
     if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 2) != 0)
       throw py::error_already_set();
   }
 }
 
+// The warnings column as rovib-levels prints it: the words joined by ";", or "-" for none.
 std::string WarningText(const Level &level) {
   std::string text;
   for (const std::string &word : level.warnings)
-    text += (text.empty() ? "" : ",") + word;
-  return text;
+    text += (text.empty() ? "" : ";") + word;
+  return text.empty() ? "-" : text;
 }
 
 // ---- the functions of the module ----------------------------------------------------------
@@ -258,7 +265,7 @@ Level OneLevel(const py::object &potential, double reduced_mass, int v, double J
               RequestOf(py::float_(J), py::int_(v), grid, tolerance, py::int_(1), true));
   if (table.levels.empty())
     throw std::runtime_error(table.missing.empty() ? "the level was not found"
-                                                   : table.missing.front().reason);
+                                                   : MissingText(table.missing.front()));
   return std::move(table.levels.front());
 }
 

@@ -59,12 +59,26 @@ def test_franck_condon_factors_agree_with_a_basis_set_calculation(x_levels, a_le
     assert factors[0, 0] == pytest.approx(0.11062655, abs=1e-8)  # a sanity anchor
 
 
-def test_the_factors_of_a_lower_level_sum_to_one_over_the_upper_states_bound_levels(
-        x_levels, a_levels):
-    we, wexe, _ = CO_A
-    assert [level.v for level in a_levels] == list(range(math.ceil(we / (2 * wexe) - 0.5)))
-    sums = rovib.franck_condon(x_levels, a_levels).sum(axis=1)
-    assert np.abs(sums - 1).max() < 1e-8
+@pytest.fixture(scope="module")
+def x_all(co_x):
+    return rovib.ladder(co_x, CO_MASS)
+
+
+def test_the_factors_of_a_level_sum_to_one_where_the_other_states_bound_levels_span_it(
+        x_levels, a_levels, x_all):
+    for levels, (we, wexe, _) in [(a_levels, CO_A), (x_all, CO_X)]:
+        assert [level.v for level in levels] == list(range(math.ceil(we / (2 * wexe) - 0.5)))
+    # A's low levels lie far below X's asymptote, where X's bound levels are complete.
+    assert np.abs(rovib.franck_condon(a_levels[:3], x_all).sum(axis=1) - 1).max() < 1e-9
+    # X's reach up A's inner wall to near A's asymptote: the continuum takes a part that grows
+    # with v'', as the sine-basis states of A in a wide box show.
+    r = np.arange(0.6, 6.0, 0.01)
+    EX, CX = dvr_states(*CO_X, r)
+    EA, CA = dvr_states(*CO_A, r)
+    bound = CA[:, :len(a_levels)]
+    deficit = 1 - ((CX[:, :3].T @ bound) ** 2).sum(axis=1)
+    sums = rovib.franck_condon(x_levels[:3], a_levels).sum(axis=1)
+    assert 1 - sums == pytest.approx(deficit, rel=0.05)
     same = rovib.franck_condon(a_levels, a_levels)
     assert np.abs(same - np.eye(len(a_levels))).max() < 1e-9
 
@@ -84,7 +98,7 @@ def test_overlaps_with_an_operator(x_levels, a_levels, co_x):
     with pytest.raises(ValueError):
         rovib.overlap(a, b, lambda r: np.ones(3))
     with pytest.raises(ValueError):
-        rovib.overlap(a, b, lambda r: np.log(r - 1.1))
+        rovib.overlap(a, b, lambda r: np.where(r > 1.1, 1.0, np.nan))
 
 
 def usable_cores():
