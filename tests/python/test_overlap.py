@@ -107,11 +107,11 @@ def usable_cores():
 
 @pytest.mark.skipif(usable_cores() < 2, reason="needs two cores")
 def test_two_threads_compute_a_scan_in_about_half_the_time_of_one(co_x):
-    # A scan of 2 x 6 rotational ladders, each computed on one library thread: the threads run
+    # A scan of 2 x 12 rotational ladders, each computed on one library thread: the threads run
     # at once only when the module releases the lock. Held, two threads would take as long as
     # one; the best of three tries must be well under that.
     def task():
-        rovib.levels(co_x, CO_MASS, J="0..5", v=[0, 1, 2], jobs=1)
+        rovib.levels(co_x, CO_MASS, J="0..11", v=[0, 1, 2, 3], jobs=1)
 
     def wall_time(threads):
         workers = [threading.Thread(target=lambda: [task() for _ in range(2 // threads)])
