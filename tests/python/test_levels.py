@@ -44,7 +44,7 @@ CASES = {
         {"J": [0], "v": [0, 1, 2]},
     ),
     "points": (
-        'form = "points"\nfile = "curve.csv"\n',
+        'form = "points"\nfile = "curve.csv"\nr_unit = "angstrom"\nenergy_unit = "cm-1"\n',
         lambda: rovib.Points(*points_curve()),
         {"J": [2.5], "v": [0, 3]},
     ),
