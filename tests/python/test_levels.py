@@ -159,3 +159,27 @@ def test_a_level_the_potential_lacks(co_x):
             rovib.levels(co_x, CO_MASS, v=[500])
     with pytest.raises(TypeError):
         rovib.levels("morse", CO_MASS)
+
+
+def test_rovib_levels_prints_the_franck_condon_table_of_two_inputs(rovib_levels_binary, tmp_path,
+                                                                   co_x, co_a):
+    def toml(curve, v):
+        return (f"[molecule]\nreduced_mass = {CO_MASS!r}\n[potential]\nform = \"morse\"\n"
+                f"De = {curve.De!r}\nre = {curve.re!r}\nbeta = {curve.beta!r}\n"
+                f"[levels]\nJ = [0]\nv = {v}\n")
+    (tmp_path / "x.toml").write_text(toml(co_x, [0, 1]))
+    (tmp_path / "a.toml").write_text(toml(co_a, [0, 1, 2]))
+    done = subprocess.run([rovib_levels_binary, "x.toml", "--franck-condon", "a.toml"],
+                          capture_output=True, text=True, cwd=tmp_path, timeout=120)
+    assert done.returncode == 0, done.stderr
+    lines = [line.split("\t") for line in done.stdout.splitlines() if not line.startswith("#")]
+    assert lines[0] == ["v''", "v'", "J''", "J'", "overlap", "FCF"]
+    rows = [[float(cell) for cell in line] for line in lines[1:]]
+    assert [row[:2] for row in rows] == [[i, j] for i in range(2) for j in range(3)]
+    lower = rovib.ladder(co_x, CO_MASS, v=[0, 1])
+    upper = rovib.ladder(co_a, CO_MASS, v=[0, 1, 2])
+    assert [row[5] for row in rows] == rovib.franck_condon(lower, upper).ravel().tolist()
+    assert [row[4] for row in rows] == [rovib.overlap(a, b) for a in lower for b in upper]
+    missing = subprocess.run([rovib_levels_binary, "x.toml", "--franck-condon", "none.toml"],
+                             capture_output=True, text=True, cwd=tmp_path, timeout=120)
+    assert missing.returncode == 1 and missing.stdout == "" and "none.toml" in missing.stderr
