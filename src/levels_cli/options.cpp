@@ -51,6 +51,10 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, int default_jobs
   app.add_option("--wavefunctions", options.wavefunctions,
                  "write each level's wave function into DIR as v{v}_J{J}.tsv")
       ->option_text("DIR");
+  app.add_option("--franck-condon", options.franck_condon,
+                 "print the overlaps and Franck-Condon factors of INPUT's levels (lower)\n"
+                 "with those of UPPER.toml instead of the table of levels")
+      ->option_text("UPPER.toml");
   app.add_option("--jobs", options.jobs,
                  fmt::format("compute on N threads (default: {}, the machine's cores);\n"
                              "the output is the same for every N",

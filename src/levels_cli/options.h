@@ -14,6 +14,7 @@ struct Options {
   std::string input;
   Format format = Format::Tsv;
   std::optional<std::string> wavefunctions; // folder for v{v}_J{J}.tsv
+  std::optional<std::string> franck_condon; // the upper state's input: print the FCF table
   int jobs = 1;
 };
 
