@@ -227,8 +227,7 @@ void RecordWriter::OpenFile(std::string_view name) {
       Fail(kNoMemory, ErrorContext::None, "");
     Fail(OpenFailureNumber(opening.error), ErrorContext::Open, path);
   }
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (S_ISDIR(opening.mode)) {
     ::close(fd);
     Fail(kAccessDenied, ErrorContext::Open, path);
   }
@@ -236,7 +235,7 @@ void RecordWriter::OpenFile(std::string_view name) {
   file_fd_ = fd;
   file_name_ = path;
   file_writable_ = access != O_RDONLY;
-  file_regular_ = S_ISREG(info.st_mode);
+  file_regular_ = S_ISREG(opening.mode);
   // A created file is empty already; an existing one is emptied at its first record.
   write_started_ = created;
   block_fill_ = 0;
@@ -335,13 +334,14 @@ void RecordWriter::PutFileRecord(const RecordLayout &layout, const NumberItem *n
   CutFileIfFirstRecord();
   if (file_fd_ < 0)
     return;
-  // The line is laid where the block has room for all of it, or else beside it and then
-  // appended; the block counts its bytes only once the numbers are in.
+  // The line is laid where the block has room for the longest line, or else beside it and then
+  // appended; the block counts its bytes only once the numbers are in. (A copy of the whole
+  // capacity is a few moves; what lies beyond the line is not counted.)
   char aside[RecordLayout::kLineCapacity];
   const std::size_t length = layout.length_;
-  const bool in_block = sizeof block_ - block_fill_ >= length;
+  const bool in_block = sizeof block_ - block_fill_ >= RecordLayout::kLineCapacity;
   char *line = in_block ? block_ + block_fill_ : aside;
-  std::memcpy(line, layout.line_, length);
+  std::memcpy(line, layout.line_, RecordLayout::kLineCapacity);
   for (std::size_t field = 0; field < count; ++field) {
     assert(numbers[field].Field() == layout.field_kinds_[field]);
     char text[kNumberTextCapacity];
