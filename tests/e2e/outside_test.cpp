@@ -1,8 +1,8 @@
 // End-to-end runs of the built program in surroundings that a careful user or an attacker can
 // make: standard streams that are full non-blocking pipes or stay open, output names that lead
 // elsewhere, two runs in one folder, and signals in the middle of a run.
-#include "textio/report_table.h"
 #include "support/test_support.h"
+#include "textio/report_table.h"
 
 #include <cerrno>
 #include <chrono>
