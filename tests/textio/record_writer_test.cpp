@@ -282,32 +282,30 @@ std::vector<LayoutCase> LayoutCases() {
   };
 }
 
+// Item by item, and from a layout of the same items: a record that fits on one line is laid
+// from its layout, one that does not is written item by item.
 TEST_F(RecordWriterTest, LaysOutRecordsOnAFile) {
+  const struct {
+    const char *what;
+    std::function<void(RecordWriter &, const std::vector<Item> &)> write;
+  } ways[] = {
+      {"item by item",
+       [](RecordWriter &w, const std::vector<Item> &items) {
+         WriteRecord(w, Channel::File, items);
+       }},
+      {"from a layout", WriteFromLayout},
+  };
   const std::vector<LayoutCase> cases = LayoutCases();
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(cases[i].what);
-    const std::string path = dir_ / ("case" + std::to_string(i));
-    RecordWriter writer(run_end_, stdout_fd_);
-    writer.OpenFile(path);
-    WriteRecord(writer, Channel::File, cases[i].items);
-    writer.CloseFile();
-    EXPECT_EQ(testing::FirstDifference(cases[i].file, ReadFile(path)), "");
-  }
-  EXPECT_EQ(StandardOutput(), "");
-}
-
-// A record from a layout has the bytes of the same record built item by item, on one line or
-// (written item by item) on several.
-TEST_F(RecordWriterTest, LaysOutRecordsFromALayout) {
-  const std::vector<LayoutCase> cases = LayoutCases();
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(cases[i].what);
-    const std::string path = dir_ / ("case" + std::to_string(i));
-    RecordWriter writer(run_end_, stdout_fd_);
-    writer.OpenFile(path);
-    WriteFromLayout(writer, cases[i].items);
-    writer.CloseFile();
-    EXPECT_EQ(testing::FirstDifference(cases[i].file, ReadFile(path)), "");
+  for (const auto &way : ways) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(std::string(way.what) + ": " + cases[i].what);
+      const std::string path = dir_ / ("case" + std::to_string(i));
+      RecordWriter writer(run_end_, stdout_fd_);
+      writer.OpenFile(path);
+      way.write(writer, cases[i].items);
+      writer.CloseFile();
+      EXPECT_EQ(testing::FirstDifference(cases[i].file, ReadFile(path)), "");
+    }
   }
   EXPECT_EQ(StandardOutput(), "");
 }
