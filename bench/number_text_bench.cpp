@@ -21,7 +21,7 @@ std::vector<double> SpreadValues() {
   return values;
 }
 
-void BM_SingleText(benchmark::State &state) {
+void SingleText(benchmark::State &state) {
   std::vector<float> values;
   for (double value : SpreadValues())
     values.push_back(static_cast<float>(value));
@@ -35,7 +35,7 @@ void BM_SingleText(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-void BM_DoubleText(benchmark::State &state) {
+void DoubleText(benchmark::State &state) {
   const std::vector<double> values = SpreadValues();
   char text[rovib::textio::kNumberTextCapacity];
   std::size_t at = 0;
@@ -47,7 +47,7 @@ void BM_DoubleText(benchmark::State &state) {
   state.SetItemsProcessed(state.iterations());
 }
 
-BENCHMARK(BM_SingleText)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DoubleText)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(SingleText)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(DoubleText)->Repetitions(9)->ReportAggregatesOnly(true);
 
 } // namespace

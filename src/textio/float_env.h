@@ -43,13 +43,6 @@ template <typename T> inline void CheckFlagsOf(T &value) {
 }
 } // namespace detail
 
-/// Where results are found by their flags, reports a trapped exception raised since the last
-/// check; with hardware traps there is nothing to do.
-inline void CheckFloatingPoint() {
-  if (detail::flag_check_active)
-    detail::CheckFlags();
-}
-
 /// Reports a trapped exception and ends the run.
 [[noreturn]] void FloatingPointError(TrapKind kind);
 /// Reports a math routine's own error ("**" or "sqrt") and ends the run; the types that carry

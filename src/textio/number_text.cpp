@@ -175,16 +175,16 @@ std::uint64_t CutDigits(std::uint64_t first_digits, int cut) {
 }
 
 // The text of a finite double (a widened single included) given by its bits.
-template <const RealLayout &layout> std::size_t FormatFinite(std::uint64_t bits, char *out) {
+template <const RealLayout &Layout> std::size_t FormatFinite(std::uint64_t bits, char *out) {
   char *cursor = out;
   const std::uint64_t magnitude_bits = bits & ~kDoubleSignBit;
   if (magnitude_bits == 0) {
     // Zero, of either sign: "0.", zeros, and a zero exponent.
     *cursor++ = '0';
     *cursor++ = '.';
-    std::memset(cursor, '0', static_cast<std::size_t>(layout.fraction_digits));
-    cursor += layout.fraction_digits;
-    cursor = WriteExponent(0, layout.exponent_digits, cursor);
+    std::memset(cursor, '0', static_cast<std::size_t>(Layout.fraction_digits));
+    cursor += Layout.fraction_digits;
+    cursor = WriteExponent(0, Layout.exponent_digits, cursor);
     return static_cast<std::size_t>(cursor - out);
   }
 
@@ -192,8 +192,8 @@ template <const RealLayout &layout> std::size_t FormatFinite(std::uint64_t bits,
   int exponent = first.exponent;
   // The form follows from the exponent of the first rounding and does not change after it.
   const bool fixed = exponent >= kFirstFixedExponent && exponent <= kLastFixedExponent;
-  const int kept = fixed ? std::min(layout.significant_digits, exponent + layout.fraction_digits)
-                         : layout.significant_digits;
+  const int kept = fixed ? std::min(Layout.significant_digits, exponent + Layout.fraction_digits)
+                         : Layout.significant_digits;
   // The second rounding: a half (the first digit cut off 5 or more) rounds up.
   std::uint64_t digits = CutDigits(first.digits, kFirstDigits - kept);
   if (digits == kPowersOfTen[kept]) {
@@ -215,7 +215,7 @@ template <const RealLayout &layout> std::size_t FormatFinite(std::uint64_t bits,
 
   if ((bits & kDoubleSignBit) != 0)
     *cursor++ = '-';
-  const auto fraction = static_cast<std::size_t>(layout.fraction_digits);
+  const auto fraction = static_cast<std::size_t>(Layout.fraction_digits);
   if (fixed) {
     // The whole digits are at most 8, and the point and the fraction that follow cover what
     // the 8 copied beyond them.
@@ -230,21 +230,21 @@ template <const RealLayout &layout> std::size_t FormatFinite(std::uint64_t bits,
     *cursor++ = '.';
     std::memcpy(cursor, text + 1, fraction);
     cursor += fraction;
-    cursor = WriteExponent(exponent - 1, layout.exponent_digits, cursor);
+    cursor = WriteExponent(exponent - 1, Layout.exponent_digits, cursor);
   }
   return static_cast<std::size_t>(cursor - out);
 }
 
-// The text of a double given by its bits, in `layout`.
-template <const RealLayout &layout> std::size_t FormatDoubleBits(std::uint64_t bits, char *out) {
+// The text of a double given by its bits, in `Layout`.
+template <const RealLayout &Layout> std::size_t FormatDoubleBits(std::uint64_t bits, char *out) {
   if ((bits & kDoubleExponentMask) == kDoubleExponentMask) {
     const std::uint64_t fraction = bits & kDoubleFractionMask;
     return FormatSpecial(SpecialName((bits & kDoubleSignBit) != 0, fraction == 0,
                                      (fraction & kDoubleQuietBit) != 0,
                                      (fraction & ~kDoubleQuietBit) != 0),
-                         layout.special_width, out);
+                         Layout.special_width, out);
   }
-  return FormatFinite<layout>(bits, out);
+  return FormatFinite<Layout>(bits, out);
 }
 
 } // namespace

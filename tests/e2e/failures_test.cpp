@@ -18,8 +18,6 @@
 namespace rovib::testing {
 namespace {
 
-const std::array<std::string, 4> kOutputFiles = {"START.OUT", "POTENTIAL.OUT", "STEPS.OUT",
-                                                 "Wavefunction.OUT"};
 // An unprivileged user: permissions hold for it (the tests may run as root, which ignores them).
 constexpr int kNobody = 65534;
 // A file of the user's in every folder, which no failure may touch.

@@ -181,12 +181,10 @@ TEST(FullNonBlockingPipe, EveryByteArrivesOnceItIsDrained) {
 // Output names that lead elsewhere are refused before a byte goes to them; the files before
 // them are kept. A character device, also through a chain of links, is written as ever.
 
-const char *const kOutputFiles[] = {"START.OUT", "POTENTIAL.OUT", "STEPS.OUT", "Wavefunction.OUT"};
-
 // Everything a run leaves in its folder, by name.
 std::map<std::string, std::string> FilesIn(const std::string &dir) {
   std::map<std::string, std::string> files;
-  for (const char *file : kOutputFiles) {
+  for (const std::string &file : kOutputFiles) {
     struct stat info {};
     if (lstat((dir + "/" + file).c_str(), &info) == 0 && S_ISREG(info.st_mode))
       files[file] = ReadFile(dir + "/" + file);
@@ -344,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(StepsOut, OutputNameTest, ::testing::ValuesIn(NameCases
 TEST(TwoRunsInOneFolder, TheSecondIsRefusedAndWritesNothing) {
   TempDir dir;
   const std::string earlier = " an earlier run's record\r\n";
-  for (const char *file : kOutputFiles)
+  for (const std::string &file : kOutputFiles)
     WriteFile(dir / file, earlier);
   const int folder = open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_EQ(0, flock(folder, LOCK_EX | LOCK_NB)); // as a run in progress holds it
@@ -355,7 +353,7 @@ TEST(TwoRunsInOneFolder, TheSecondIsRefusedAndWritesNothing) {
             "folder\r\n",
             result.err);
   EXPECT_EQ("", result.out);
-  for (const char *file : kOutputFiles)
+  for (const std::string &file : kOutputFiles)
     EXPECT_EQ(earlier, ReadFile(dir / file)) << file;
 }
 
@@ -368,7 +366,7 @@ TEST(TwoRunsInOneFolder, StartedTogetherTheirFilesNeverMix) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     SCOPED_TRACE("attempt " + std::to_string(attempt));
     TempDir dir;
-    for (const char *file : kOutputFiles)
+    for (const std::string &file : kOutputFiles)
       WriteFile(dir / file, "earlier\r\n");
     const int inputs[] = {open((dir / "first.in").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666),
                           open((dir / "second.in").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)};

@@ -12,8 +12,6 @@
 namespace rovib::testing {
 namespace {
 
-const char *const kOutputFiles[] = {"START.OUT", "POTENTIAL.OUT", "STEPS.OUT", "Wavefunction.OUT"};
-
 struct RouteInput {
   std::string path;
   bool double_mode;
@@ -55,7 +53,7 @@ std::vector<std::pair<std::string, std::string>> Outcome(const std::string &bina
   const ProcessResult result = RunBinary(binary, dir.path(), ReadFile(input.path), options);
   std::vector<std::pair<std::string, std::string>> parts = {
       {"status", std::to_string(result.status)}, {"stdout", result.out}, {"stderr", result.err}};
-  for (const char *file : kOutputFiles)
+  for (const std::string &file : kOutputFiles)
     parts.emplace_back(file, Exists(dir / file) ? ReadFile(dir / file) : "<absent>");
   return parts;
 }

@@ -1,8 +1,8 @@
 // The rooms of the source tree and what each may include: the text layer stands alone, the
 // physics (potential, solver, analysis) builds on it and on the rooms below it, and only the run
 // driver sees everything. Any other folder is a program of its own, which may use the shared
-// rooms but not the driver. No header of the physics reaches the reader of standard input, even
-// through another header.
+// rooms (and the level library, for the program built on it) but not the driver. No header of the
+// physics reaches the reader of standard input, even through another header.
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -70,6 +70,8 @@ TEST(IncludeRules, EachRoomIncludesOnlyTheRoomsBelowIt) {
       {"solver", {"textio", "potential", "solver"}},
       {"analysis", {"textio", "potential", "solver", "analysis"}},
       {"driver", {"textio", "potential", "solver", "analysis", "driver"}},
+      // rovib-levels: the program around the level library.
+      {"levels_cli", {"textio", "potential", "solver", "analysis", "levels", "levels_cli"}},
   };
   const std::vector<std::string> files = SourceFiles();
   ASSERT_GT(files.size(), 20u) << "the source tree was not found at " << kSourceRoot;

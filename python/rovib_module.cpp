@@ -1,0 +1,517 @@
+// The Python module `rovib`: the level library's potentials, levels and overlaps, with numpy
+// arrays in and out. The computations run with the interpreter's lock released.
+#include "levels/levels.h"
+#include "levels/overlap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace py = pybind11;
+using namespace py::literals;
+
+namespace rovib::python {
+namespace {
+
+using levels::Level;
+using levels::LevelError;
+using levels::LevelTable;
+using levels::PotentialForm;
+
+// ---- conversions --------------------------------------------------------------------------
+
+std::vector<double> VectorOf(const py::object &values, const char *name) {
+  const auto array = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(values);
+  if (!array || array.ndim() != 1)
+    throw py::value_error(std::string(name) + " must be a one-dimensional sequence of numbers");
+  return {array.data(), array.data() + array.size()};
+}
+
+py::array_t<double> ArrayOf(const std::vector<double> &values) {
+  return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
+}
+
+// A read-only numpy view of `values`, which `owner` keeps alive.
+py::array_t<double> ViewOf(const std::vector<double> &values, const py::object &owner) {
+  py::array_t<double> view(static_cast<py::ssize_t>(values.size()), values.data(), owner);
+  view.attr("setflags")("write"_a = false);
+  return view;
+}
+
+levels::LengthUnit LengthUnitOf(const std::string &name) {
+  if (name == "angstrom")
+    return levels::LengthUnit::Angstrom;
+  if (name == "bohr")
+    return levels::LengthUnit::Bohr;
+  throw py::value_error("r_unit must be \"angstrom\" or \"bohr\", not \"" + name + "\"");
+}
+
+levels::EnergyUnit EnergyUnitOf(const std::string &name) {
+  if (name == "cm-1")
+    return levels::EnergyUnit::Wavenumber;
+  if (name == "hartree")
+    return levels::EnergyUnit::Hartree;
+  if (name == "eV")
+    return levels::EnergyUnit::ElectronVolt;
+  throw py::value_error("energy_unit must be \"cm-1\", \"hartree\" or \"eV\", not \"" + name +
+                        "\"");
+}
+
+const char *NameOf(levels::LengthUnit unit) {
+  return unit == levels::LengthUnit::Angstrom ? "angstrom" : "bohr";
+}
+
+const char *NameOf(levels::EnergyUnit unit) {
+  switch (unit) {
+  case levels::EnergyUnit::Wavenumber:
+    return "cm-1";
+  case levels::EnergyUnit::Hartree:
+    return "hartree";
+  case levels::EnergyUnit::ElectronVolt:
+    return "eV";
+  }
+  return "cm-1";
+}
+
+PotentialForm FormOf(const py::object &potential) {
+  if (py::isinstance<levels::Morse>(potential))
+    return potential.cast<levels::Morse>();
+  if (py::isinstance<levels::Series>(potential))
+    return potential.cast<levels::Series>();
+  if (py::isinstance<levels::Points>(potential))
+    return potential.cast<levels::Points>();
+  throw py::type_error("the potential must be a rovib.Morse, rovib.Series or rovib.Points");
+}
+
+// J: a number, a sequence of numbers, or a range "A..B" of integers as in rovib-levels' input.
+std::vector<double> RotationalNumbersOf(const py::object &J) {
+  if (py::isinstance<py::str>(J)) {
+    const std::string text = J.cast<std::string>();
+    const auto dots = text.find("..");
+    std::size_t used_first = 0, used_last = 0;
+    try {
+      if (dots != std::string::npos) {
+        const int first = std::stoi(text.substr(0, dots), &used_first);
+        const int last = std::stoi(text.substr(dots + 2), &used_last);
+        if (used_first == dots && used_last == text.size() - dots - 2 && first <= last) {
+          std::vector<double> values;
+          for (int value = first; value <= last; ++value)
+            values.push_back(value);
+          return values;
+        }
+      }
+    } catch (const std::exception &) {
+    }
+    throw py::value_error("J must be a number, a list of numbers or a range such as \"0..40\", "
+                          "not \"" +
+                          text + "\"");
+  }
+  if (py::isinstance<py::float_>(J) || py::isinstance<py::int_>(J) || py::hasattr(J, "__float__"))
+    return {J.cast<double>()};
+  return VectorOf(J, "J");
+}
+
+// v: "all", a number or a sequence of numbers.
+std::optional<std::vector<int>> VibrationalNumbersOf(const py::object &v) {
+  if (py::isinstance<py::str>(v)) {
+    if (v.cast<std::string>() == "all")
+      return std::nullopt;
+    throw py::value_error("v must be \"all\", a number or a list of numbers");
+  }
+  if (py::isinstance<py::int_>(v) || py::hasattr(v, "__index__"))
+    return std::vector<int>{v.cast<int>()};
+  std::vector<int> values;
+  for (const py::handle item : v)
+    values.push_back(item.cast<int>());
+  return values;
+}
+
+std::optional<levels::GridSpec> GridOf(const py::object &grid) {
+  if (grid.is_none())
+    return std::nullopt;
+  levels::GridSpec spec;
+  if (py::isinstance<py::dict>(grid)) {
+    const auto keys = grid.cast<py::dict>();
+    for (const auto item : keys) {
+      const auto key = item.first.cast<std::string>();
+      if (key != "r_min" && key != "r_max" && key != "intervals")
+        throw py::value_error("grid has no key \"" + key + "\" (r_min, r_max, intervals)");
+    }
+    if (!keys.contains("r_min") || !keys.contains("r_max") || !keys.contains("intervals"))
+      throw py::value_error("grid needs r_min, r_max (angstrom) and intervals");
+    spec.r_min = keys["r_min"].cast<double>();
+    spec.r_max = keys["r_max"].cast<double>();
+    spec.intervals = keys["intervals"].cast<int>();
+    return spec;
+  }
+  const auto items = grid.cast<py::tuple>();
+  if (items.size() != 3)
+    throw py::value_error("grid must be (r_min, r_max, intervals) or a dict of those keys");
+  spec.r_min = items[0].cast<double>();
+  spec.r_max = items[1].cast<double>();
+  spec.intervals = items[2].cast<int>();
+  return spec;
+}
+
+levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const py::object &grid,
+                               const py::object &tolerance, const py::object &jobs,
+                               bool wavefunctions) {
+  levels::LevelRequest request;
+  request.J = RotationalNumbersOf(J);
+  request.v = VibrationalNumbersOf(v);
+  request.grid = GridOf(grid);
+  if (!tolerance.is_none())
+    request.tolerance = tolerance.cast<double>();
+  request.jobs = jobs.is_none()
+                     ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
+                     : jobs.cast<int>();
+  if (request.jobs < 1)
+    throw py::value_error("jobs must be at least 1");
+  request.wavefunctions = wavefunctions;
+  return request;
+}
+
+LevelTable Compute(const py::object &potential, double reduced_mass,
+                   const levels::LevelRequest &request) {
+  const PotentialForm form = FormOf(potential);
+  py::gil_scoped_release unlocked;
+  return levels::ComputeLevels(form, reduced_mass, request);
+}
+
+// The message of rovib-levels for a level asked for that the potential does not have.
+std::string MissingText(const levels::MissingLevel &missing) {
+  return "no level v = " + std::to_string(missing.v) +
+         " at J = " + py::str(py::float_(missing.J)).cast<std::string>() + ": " + missing.reason;
+}
+
+// Each level asked for that the potential does not have, as a RuntimeWarning.
+void WarnMissing(const LevelTable &table) {
+  for (const levels::MissingLevel &missing : table.missing) {
+    const std::string text = MissingText(missing);
+    if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 2) != 0)
+      throw py::error_already_set();
+  }
+}
+
+// The warnings column as rovib-levels prints it: the words joined by ";", or "-" for none.
+std::string WarningText(const Level &level) {
+  std::string text;
+  for (const std::string &word : level.warnings)
+    text += (text.empty() ? "" : ";") + word;
+  return text.empty() ? "-" : text;
+}
+
+// ---- the functions of the module ----------------------------------------------------------
+
+py::dict Levels(const py::object &potential, double reduced_mass, const py::object &J,
+                const py::object &v, const py::object &grid, const py::object &tolerance,
+                const py::object &jobs) {
+  const LevelTable table =
+      Compute(potential, reduced_mass, RequestOf(J, v, grid, tolerance, jobs, false));
+  WarnMissing(table);
+  const auto n = static_cast<py::ssize_t>(table.levels.size());
+  py::array_t<std::int64_t> vs(n), passes(n);
+  py::list warnings;
+  std::vector<double> Js, E, Bv, Dv, Hv, r_mean, r_inner, r_outer;
+  for (py::ssize_t i = 0; i < n; ++i) {
+    const Level &level = table.levels[static_cast<std::size_t>(i)];
+    vs.mutable_at(i) = level.v;
+    passes.mutable_at(i) = level.passes;
+    Js.push_back(level.J);
+    E.push_back(level.E);
+    Bv.push_back(level.Bv);
+    Dv.push_back(level.Dv);
+    Hv.push_back(level.Hv);
+    r_mean.push_back(level.r_mean);
+    r_inner.push_back(level.r_inner);
+    r_outer.push_back(level.r_outer);
+    warnings.append(WarningText(level));
+  }
+  py::dict columns;
+  columns["v"] = vs;
+  columns["J"] = ArrayOf(Js);
+  columns["E"] = ArrayOf(E);
+  columns["Bv"] = ArrayOf(Bv);
+  columns["Dv"] = ArrayOf(Dv);
+  columns["Hv"] = ArrayOf(Hv);
+  columns["r_mean"] = ArrayOf(r_mean);
+  columns["r_inner"] = ArrayOf(r_inner);
+  columns["r_outer"] = ArrayOf(r_outer);
+  columns["passes"] = passes;
+  columns["warnings"] = py::module_::import("numpy").attr("array")(warnings, "dtype"_a = "object");
+  return columns;
+}
+
+std::vector<Level> Ladder(const py::object &potential, double reduced_mass, const py::object &J,
+                          const py::object &v, const py::object &grid, const py::object &tolerance,
+                          const py::object &jobs) {
+  LevelTable table = Compute(potential, reduced_mass, RequestOf(J, v, grid, tolerance, jobs, true));
+  WarnMissing(table);
+  return std::move(table.levels);
+}
+
+Level OneLevel(const py::object &potential, double reduced_mass, int v, double J,
+               const py::object &grid, const py::object &tolerance) {
+  LevelTable table =
+      Compute(potential, reduced_mass,
+              RequestOf(py::float_(J), py::int_(v), grid, tolerance, py::int_(1), true));
+  if (table.levels.empty())
+    throw std::runtime_error(table.missing.empty() ? "the level was not found"
+                                                   : MissingText(table.missing.front()));
+  return std::move(table.levels.front());
+}
+
+// f at the overlap's points: a vectorised call, or one call per point if that fails.
+std::vector<double> OperatorValues(const py::object &f, const std::vector<double> &points) {
+  py::object values;
+  try {
+    values = f(ArrayOf(points));
+  } catch (const py::error_already_set &) {
+    py::list each;
+    for (const double r : points)
+      each.append(f(r));
+    values = each;
+  }
+  auto array = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(values);
+  if (!array)
+    throw py::value_error("the operator must return numbers");
+  if (array.ndim() == 0)
+    return std::vector<double>(points.size(), *array.data());
+  if (array.ndim() != 1 || static_cast<std::size_t>(array.size()) != points.size())
+    throw py::value_error("the operator must return one value for each of the " +
+                          std::to_string(points.size()) + " radii it is given");
+  std::vector<double> result(array.data(), array.data() + array.size());
+  for (const double value : result)
+    if (!std::isfinite(value))
+      throw py::value_error("the operator is not finite on the levels' grid");
+  return result;
+}
+
+double OverlapOf(const Level &a, const Level &b, const py::object &f) {
+  if (f.is_none()) {
+    py::gil_scoped_release unlocked;
+    return levels::Overlap(a, b);
+  }
+  const std::vector<double> values = OperatorValues(f, levels::OverlapPoints(a, b));
+  py::gil_scoped_release unlocked;
+  return levels::Overlap(a, b, values);
+}
+
+std::vector<Level> LevelListOf(const py::object &levels_or_level) {
+  if (py::isinstance<Level>(levels_or_level))
+    return {levels_or_level.cast<Level>()};
+  return levels_or_level.cast<std::vector<Level>>();
+}
+
+py::array_t<double> FranckCondonOf(const py::object &lower, const py::object &upper) {
+  const std::vector<Level> a = LevelListOf(lower), b = LevelListOf(upper);
+  levels::FranckCondonTable table;
+  {
+    py::gil_scoped_release unlocked;
+    table = levels::FranckCondon(a, b);
+  }
+  py::array_t<double> factors(
+      {static_cast<py::ssize_t>(table.rows), static_cast<py::ssize_t>(table.columns)});
+  for (std::size_t i = 0; i < table.rows; ++i)
+    for (std::size_t j = 0; j < table.columns; ++j)
+      factors.mutable_at(static_cast<py::ssize_t>(i), static_cast<py::ssize_t>(j)) =
+          table.Factor(i, j);
+  return factors;
+}
+
+std::string Repr(double value) {
+  return py::repr(py::float_(value)).cast<std::string>();
+}
+
+// ---- the classes --------------------------------------------------------------------------
+
+void DefinePotentials(py::module_ &m) {
+  py::class_<levels::Morse>(m, "Morse",
+                            "V(r) = De (1 - exp(-beta (r - re)))^2: De in cm-1, re in angstrom, "
+                            "beta in 1/angstrom.")
+      .def(py::init([](double De, double re, double beta) {
+             return levels::Morse{De, re, beta};
+           }),
+           "De"_a, "re"_a, "beta"_a)
+      .def_static(
+          "from_constants",
+          [](double we, double wexe, double re, double reduced_mass) {
+            if (!(we > 0) || !(wexe > 0) || !(reduced_mass > 0))
+              throw py::value_error("we, wexe and reduced_mass must be positive");
+            const double Bc = levels::kRotationalFactor / reduced_mass;
+            return levels::Morse{we * we / (4 * wexe), re, std::sqrt(wexe / Bc)};
+          },
+          "we"_a, "wexe"_a, "re"_a, "reduced_mass"_a,
+          "The Morse curve of the spectroscopic constants we, wexe (cm-1) and re (angstrom) of "
+          "a molecule of reduced mass `reduced_mass` (u).")
+      .def_readonly("De", &levels::Morse::De)
+      .def_readonly("re", &levels::Morse::re)
+      .def_readonly("beta", &levels::Morse::beta)
+      .def("__repr__",
+           [](const levels::Morse &p) {
+             return "rovib.Morse(De=" + Repr(p.De) + ", re=" + Repr(p.re) +
+                    ", beta=" + Repr(p.beta) + ")";
+           })
+      .def(py::pickle(
+          [](const levels::Morse &p) { return py::make_tuple(p.De, p.re, p.beta); },
+          [](const py::tuple &t) {
+            return levels::Morse{t[0].cast<double>(), t[1].cast<double>(), t[2].cast<double>()};
+          }));
+
+  py::class_<levels::Series>(m, "Series",
+                             "V(r) = sum_k C_k (r - re_bohr)^(k-1), k = 2, 3, ...: r in bohr, "
+                             "C_k in hartree/bohr^(k-1), as in rovib's input.")
+      .def(py::init([](double re_bohr, const py::object &coefficients) {
+             return levels::Series{re_bohr, VectorOf(coefficients, "coefficients")};
+           }),
+           "re_bohr"_a, "coefficients"_a)
+      .def_readonly("re_bohr", &levels::Series::re_bohr)
+      .def_property_readonly("coefficients",
+                             [](const levels::Series &p) { return ArrayOf(p.coefficients); })
+      .def("__repr__",
+           [](const levels::Series &p) {
+             return "rovib.Series(re_bohr=" + Repr(p.re_bohr) + ", " +
+                    std::to_string(p.coefficients.size()) + " coefficients)";
+           })
+      .def(py::pickle(
+          [](const levels::Series &p) { return py::make_tuple(p.re_bohr, p.coefficients); },
+          [](const py::tuple &t) {
+            return levels::Series{t[0].cast<double>(), t[1].cast<std::vector<double>>()};
+          }));
+
+  py::class_<levels::Points>(m, "Points",
+                             "A curve given point by point (r increasing), interpolated; the "
+                             "asymptote is the last point's value unless given.")
+      .def(py::init([](const py::object &r, const py::object &V, const std::string &r_unit,
+                       const std::string &energy_unit, std::optional<double> asymptote) {
+             levels::Points p;
+             p.r = VectorOf(r, "r");
+             p.V = VectorOf(V, "V");
+             p.r_unit = LengthUnitOf(r_unit);
+             p.energy_unit = EnergyUnitOf(energy_unit);
+             p.asymptote = asymptote;
+             return p;
+           }),
+           "r"_a, "V"_a, "r_unit"_a = "angstrom", "energy_unit"_a = "cm-1",
+           "asymptote"_a = py::none())
+      .def_property_readonly("r", [](const levels::Points &p) { return ArrayOf(p.r); })
+      .def_property_readonly("V", [](const levels::Points &p) { return ArrayOf(p.V); })
+      .def_property_readonly("r_unit", [](const levels::Points &p) { return NameOf(p.r_unit); })
+      .def_property_readonly("energy_unit",
+                             [](const levels::Points &p) { return NameOf(p.energy_unit); })
+      .def_readonly("asymptote", &levels::Points::asymptote)
+      .def("__repr__",
+           [](const levels::Points &p) {
+             return "rovib.Points(" + std::to_string(p.r.size()) + " points, r_unit=\"" +
+                    NameOf(p.r_unit) + "\", energy_unit=\"" + NameOf(p.energy_unit) + "\")";
+           })
+      .def(py::pickle(
+          [](const levels::Points &p) {
+            return py::make_tuple(p.r, p.V, static_cast<int>(p.r_unit),
+                                  static_cast<int>(p.energy_unit), p.asymptote);
+          },
+          [](const py::tuple &t) {
+            levels::Points p;
+            p.r = t[0].cast<std::vector<double>>();
+            p.V = t[1].cast<std::vector<double>>();
+            p.r_unit = static_cast<levels::LengthUnit>(t[2].cast<int>());
+            p.energy_unit = static_cast<levels::EnergyUnit>(t[3].cast<int>());
+            p.asymptote = t[4].cast<std::optional<double>>();
+            return p;
+          }));
+}
+
+void DefineLevel(py::module_ &m) {
+  py::class_<Level>(m, "Level", "One converged level with its normalised wave function.")
+      .def_readonly("v", &Level::v)
+      .def_readonly("J", &Level::J)
+      .def_readonly("E", &Level::E, "cm-1, on the potential's own energy scale")
+      .def_readonly("Bv", &Level::Bv, "cm-1: <psi|hbar^2/(2 mu r^2)|psi> of this J's level")
+      .def_readonly("Dv", &Level::Dv, "cm-1")
+      .def_readonly("Hv", &Level::Hv, "cm-1")
+      .def_readonly("r_mean", &Level::r_mean, "<r>, angstrom")
+      .def_readonly("r_inner", &Level::r_inner, "inner classical turning point, angstrom")
+      .def_readonly("r_outer", &Level::r_outer, "outer classical turning point, angstrom")
+      .def_property_readonly("turning_points",
+                             [](const Level &l) { return py::make_tuple(l.r_inner, l.r_outer); })
+      .def_readonly("passes", &Level::passes)
+      .def_readonly("warnings", &Level::warnings)
+      .def_property_readonly(
+          "r", [](const py::object &self) { return ViewOf(self.cast<const Level &>().r, self); },
+          "the grid, angstrom")
+      .def_property_readonly(
+          "psi",
+          [](const py::object &self) { return ViewOf(self.cast<const Level &>().psi, self); },
+          "the wave function on r, normalised: sum psi^2 h = 1")
+      .def("__repr__",
+           [](const Level &l) {
+             return "rovib.Level(v=" + std::to_string(l.v) + ", J=" + Repr(l.J) +
+                    ", E=" + Repr(l.E) + ")";
+           })
+      .def(py::pickle(
+          [](const Level &l) {
+            return py::make_tuple(
+                l.v, l.J, py::make_tuple(l.E, l.Bv, l.Dv, l.Hv, l.r_mean, l.r_inner, l.r_outer),
+                l.passes, l.warnings, l.r, l.psi);
+          },
+          [](const py::tuple &t) {
+            Level l;
+            l.v = t[0].cast<int>();
+            l.J = t[1].cast<double>();
+            const auto values = t[2].cast<std::vector<double>>();
+            l.E = values.at(0);
+            l.Bv = values.at(1);
+            l.Dv = values.at(2);
+            l.Hv = values.at(3);
+            l.r_mean = values.at(4);
+            l.r_inner = values.at(5);
+            l.r_outer = values.at(6);
+            l.passes = t[3].cast<int>();
+            l.warnings = t[4].cast<std::vector<std::string>>();
+            l.r = t[5].cast<std::vector<double>>();
+            l.psi = t[6].cast<std::vector<double>>();
+            return l;
+          }));
+}
+
+} // namespace
+} // namespace rovib::python
+
+PYBIND11_MODULE(rovib, m) {
+  using namespace rovib::python;
+  m.doc() = "Bound rovibrational levels of diatomic molecules, their rotational constants and "
+            "Franck-Condon factors (energies in cm-1, r in angstrom, masses in u).";
+  py::register_exception_translator([](std::exception_ptr failure) {
+    try {
+      if (failure)
+        std::rethrow_exception(failure);
+    } catch (const rovib::levels::LevelError &error) {
+      PyErr_SetString(PyExc_ValueError, error.what());
+    }
+  });
+  DefinePotentials(m);
+  DefineLevel(m);
+  const auto none = py::none();
+  m.def("levels", &Levels, "potential"_a, "reduced_mass"_a, "J"_a = 0, "v"_a = "all",
+        "grid"_a = none, "tolerance"_a = none, "jobs"_a = none,
+        "The table of levels as rovib-levels prints it: a dict of numpy arrays, one per column "
+        "(v J E Bv Dv Hv r_mean r_inner r_outer passes warnings), in the order of J then v.");
+  m.def("ladder", &Ladder, "potential"_a, "reduced_mass"_a, "J"_a = 0, "v"_a = "all",
+        "grid"_a = none, "tolerance"_a = none, "jobs"_a = none,
+        "The same levels as `levels`, as a list of rovib.Level with their wave functions.");
+  m.def("level", &OneLevel, "potential"_a, "reduced_mass"_a, "v"_a = 0, "J"_a = 0.0,
+        "grid"_a = none, "tolerance"_a = none, "One level, with its wave function.");
+  m.def("overlap", &OverlapOf, "a"_a, "b"_a, "operator"_a = none,
+        "<a|f(r)|b> of two levels, f a function of r in angstrom (given a numpy array of radii) "
+        "or None for 1.");
+  m.def("franck_condon", &FranckCondonOf, "lower"_a, "upper"_a,
+        "The matrix of |<lower i|upper j>|^2 of two lists of levels.");
+}

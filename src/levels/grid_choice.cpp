@@ -1,0 +1,149 @@
+// The grid when the caller gives none.
+#include "levels/grid_choice.h"
+
+#include "levels/level_search.h"
+#include "levels/numerov.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+namespace rovib::levels {
+namespace {
+
+constexpr double kTailDecay = 25;      // tails of the grid, one more than a level's own
+constexpr double kPilotStep = 0.25;    // h k_max of the coarser pilot grid
+constexpr double kErrorTarget = 25;    // the grid's error over the tolerance
+constexpr double kFurthestReach = 200; // angstrom beyond the well, at most
+constexpr int kMostIntervals = 4000000;
+
+// Walks from `r` by steps of about `step` in direction `sign` until V(r) >= E or `limit`.
+double TurningPoint(const Curve &curve, double E, double r, int sign, double limit) {
+  double step = 1e-3;
+  while ((sign > 0 ? r < limit : r > limit) && curve(r) < E)
+    r += sign * step;
+  return sign > 0 ? std::min(r, limit) : std::max(r, limit);
+}
+
+// Walks from the turning point `r` outwards (direction `sign`) until the WKB action of E reaches
+// `decay`, or `limit`.
+double TailEnd(const Curve &curve, double Bc, double E, double r, int sign, double decay,
+               double limit) {
+  double action = 0;
+  while (action < decay && (sign > 0 ? r < limit : r > limit)) {
+    const double kappa = std::sqrt(std::max(curve(r) - E, 0.0) / Bc);
+    const double step = std::min(1e-2, 0.05 / std::max(kappa, 1e-9));
+    action += kappa * step;
+    r += sign * step;
+  }
+  return sign > 0 ? std::min(r, limit) : std::max(r, limit);
+}
+
+std::string Text(double value) {
+  std::ostringstream out;
+  out.precision(8);
+  out << value;
+  return out.str();
+}
+
+int Intervals(double r_min, double r_max, double h) {
+  return static_cast<int>(std::ceil((r_max - r_min) / h));
+}
+
+Ladder PilotLadder(const Curve &curve, double Bc, double r_min, double r_max, double h,
+                   double asymptote, const std::optional<std::vector<int>> &wanted,
+                   double tolerance) {
+  const int intervals = Intervals(r_min, r_max, h);
+  const double step = (r_max - r_min) / intervals;
+  const RadialProblem problem =
+      MakeProblem(curve.Sample(r_min, step, intervals), r_min, step, Bc, 0.0);
+  SearchSettings settings;
+  settings.tolerance = tolerance;
+  return FindLevels(problem, asymptote, wanted, settings);
+}
+
+} // namespace
+
+void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_min, double &r_max) {
+  const double inner_limit = std::max(curve.r_inner_limit(), 1e-3 * curve.r_well());
+  const double outer_limit = std::min(curve.r_outer_limit(), curve.r_well() + kFurthestReach);
+  const double inner = TurningPoint(curve, E, curve.r_well(), -1, inner_limit);
+  const double outer = TurningPoint(curve, E, curve.r_well(), +1, outer_limit);
+  r_min = TailEnd(curve, Bc, E, inner, -1, decay, inner_limit);
+  r_max = TailEnd(curve, Bc, E, outer, +1, decay, outer_limit);
+}
+
+GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request) {
+  const double depth = curve.asymptote() - curve.V_well();
+  if (!(depth > 0))
+    throw LevelError("the potential has no well below its asymptote (" + Text(curve.asymptote()) +
+                     " cm-1): give a grid, or another curve");
+  const double E_cap = curve.asymptote() - kUnfittedBindingFraction * depth;
+  double r_min = 0, r_max = 0;
+  GridEnds(curve, Bc, E_cap, kTailDecay, r_min, r_max);
+  const double k_max = std::sqrt(depth / Bc);
+  const double h0 = kPilotStep / k_max;
+  const double tolerance = std::min(request.tolerance, 1e-6);
+  const Ladder coarse =
+      PilotLadder(curve, Bc, r_min, r_max, h0, curve.asymptote(), request.v, tolerance);
+
+  // The highest level asked for, with the largest rotational energy asked for on top.
+  double x_max = 0;
+  for (double J : request.J)
+    x_max = std::max(x_max, J * (J + 1));
+  double E_top = curve.V_well();
+  for (const auto &level : coarse.levels)
+    E_top = std::max(E_top, level.E);
+  E_top = std::min(E_top + x_max * Bc / (curve.r_well() * curve.r_well()), E_cap);
+  if (request.v)
+    GridEnds(curve, Bc, E_top, kTailDecay, r_min, r_max);
+
+  // Numerov's error c h^4 of sample levels from the pilot grids h0 and h0/2.
+  std::vector<int> sample;
+  std::vector<double> coarse_E;
+  const double sample_ceiling = curve.asymptote() - 0.01 * depth;
+  std::vector<const FoundLevel *> candidates;
+  for (const auto &level : coarse.levels)
+    if (level.E < sample_ceiling)
+      candidates.push_back(&level);
+  const std::size_t samples = std::min<std::size_t>(6, candidates.size());
+  for (std::size_t k = 0; k < samples; ++k) {
+    const std::size_t index = samples == 1 ? 0 : k * (candidates.size() - 1) / (samples - 1);
+    if (!sample.empty() && sample.back() == candidates[index]->v)
+      continue;
+    sample.push_back(candidates[index]->v);
+    coarse_E.push_back(candidates[index]->E);
+  }
+  double h = h0;
+  if (!sample.empty()) {
+    const Ladder fine =
+        PilotLadder(curve, Bc, r_min, r_max, h0 / 2, curve.asymptote(), sample, tolerance);
+    const double target = kErrorTarget * request.tolerance;
+    for (const auto &level : fine.levels) {
+      const auto at = std::find(sample.begin(), sample.end(), level.v);
+      const double difference =
+          std::fabs(coarse_E[static_cast<std::size_t>(at - sample.begin())] - level.E);
+      const double c = difference * 16 / 15 / std::pow(h0, 4);
+      if (c > 0)
+        h = std::min(h, std::pow(target / c, 0.25));
+    }
+  }
+  GridChoice choice;
+  choice.grid = {r_min, r_max, std::min(Intervals(r_min, r_max, h), kMostIntervals)};
+  choice.notes.push_back("grid: chosen: " + Text(r_min) + " to " + Text(r_max) + " angstrom, " +
+                         std::to_string(choice.grid.intervals) +
+                         " intervals; ends where the WKB action of the highest level's tails "
+                         "reaches 25, step from the h^4 error of grids h0 = " +
+                         Text(h0) + " and h0/2 angstrom, for an error below " +
+                         Text(kErrorTarget * request.tolerance) + " cm-1");
+  if (choice.grid.intervals == kMostIntervals)
+    choice.notes.push_back("grid: capped at " + std::to_string(kMostIntervals) +
+                           " intervals: the step is coarser than the tolerance wants");
+  if (!request.v)
+    choice.notes.push_back("grid: levels bound by less than " +
+                           Text(kUnfittedBindingFraction * depth) +
+                           " cm-1 need not fit: their tails may be cut by the grid's end");
+  return choice;
+}
+
+} // namespace rovib::levels

@@ -1,0 +1,30 @@
+// The grid when the caller gives none: its ends from the WKB decay of the highest level's tails,
+// its step from Numerov's h^4 error measured on two coarse grids.
+#pragma once
+
+#include "levels/levels.h"
+#include "levels/potential_forms.h"
+
+#include <string>
+#include <vector>
+
+namespace rovib::levels {
+
+struct GridChoice {
+  GridSpec grid;
+  std::vector<std::string> notes;
+};
+
+// A grid on which every level `request` asks for (J as asked) has decayed tails and an energy
+// error below 25 times the request's tolerance; Bc = hbar^2/(2 mu) in cm-1 angstrom^2.
+GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request);
+
+// The grid's ends for levels up to E (cm-1): each turning point of V widened until the tail's
+// WKB action reaches `decay`, within the curve's limits.
+void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_min, double &r_max);
+
+// The energy up to which "all" levels are sought when choosing a grid: the levels bound by less
+// than this fraction of the well depth need not fit.
+inline constexpr double kUnfittedBindingFraction = 1e-4;
+
+} // namespace rovib::levels

@@ -1,0 +1,46 @@
+// The levels of one J without an energy estimate: node counts bracket each v, Cooley's
+// correction converges it, and the converged wave function's nodes confirm it.
+#pragma once
+
+#include "levels/numerov.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rovib::levels {
+
+struct SearchSettings {
+  double tolerance = 1e-8; // cm-1, on the last correction
+  double decay = 22;       // WKB decay of each tail, in units of the action integral
+  int max_passes = 60;     // matched sweeps per level before giving up
+};
+
+// A converged level on the problem's grid.
+struct FoundLevel {
+  int v = 0;
+  double E = 0;       // cm-1, the energy of the sweep plus its last correction
+  double E_sweep = 0; // cm-1, the energy psi belongs to
+  int passes = 0;     // matched sweeps
+  int counts = 0;     // node-count sweeps spent on this level
+  Region region;
+  std::vector<double> psi; // on region.lo..hi, sum psi^2 h = 1
+};
+
+struct Unfound {
+  int v = 0;
+  std::string reason;
+};
+
+struct Ladder {
+  std::vector<FoundLevel> levels; // in increasing v
+  std::vector<Unfound> missing;
+  int bound = 0; // levels below the asymptote on this grid
+  int sweeps = 0;
+};
+
+// Finds the levels `wanted` (nullopt: all below `asymptote`) of `problem`.
+Ladder FindLevels(const RadialProblem &problem, double asymptote,
+                  const std::optional<std::vector<int>> &wanted, const SearchSettings &settings);
+
+} // namespace rovib::levels

@@ -1,0 +1,261 @@
+// ComputeLevels: checks the request, builds the curve and the grid, and finds the levels of each J
+// on `jobs` threads, one task per J.
+#include "levels/levels.h"
+
+#include "levels/grid_choice.h"
+#include "levels/level_search.h"
+#include "levels/numerov.h"
+#include "levels/potential_forms.h"
+#include "levels/rotational_constants.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <sstream>
+#include <thread>
+#include <utility>
+
+namespace rovib::levels {
+namespace {
+
+constexpr double kNearAsymptoteFraction = 1e-3; // of the well depth
+constexpr double kCoarseStep = 0.3;             // h k at the bottom of the well
+constexpr double kTailAmplitude = 1e-6;         // of the largest |psi|, at a grid end
+
+std::string Text(double value) {
+  std::ostringstream out;
+  out.precision(10);
+  out << value;
+  return out.str();
+}
+
+void CheckRequest(double reduced_mass, const LevelRequest &request) {
+  if (!(std::isfinite(reduced_mass) && reduced_mass > 0))
+    throw LevelError("reduced mass must be a positive finite number of u, got " +
+                     Text(reduced_mass));
+  if (request.J.empty())
+    throw LevelError("no J asked for");
+  for (double J : request.J)
+    if (!(std::isfinite(J) && J >= 0))
+      throw LevelError("J must be a finite number >= 0, got " + Text(J));
+  if (request.v)
+    for (int v : *request.v)
+      if (v < 0)
+        throw LevelError("v must be >= 0, got " + std::to_string(v));
+  if (!(std::isfinite(request.tolerance) && request.tolerance > 0))
+    throw LevelError("tolerance must be a positive finite number of cm-1, got " +
+                     Text(request.tolerance));
+  if (request.jobs < 1)
+    throw LevelError("jobs must be at least 1, got " + std::to_string(request.jobs));
+  if (request.grid) {
+    const GridSpec &grid = *request.grid;
+    if (!(std::isfinite(grid.r_min) && grid.r_min > 0 && std::isfinite(grid.r_max) &&
+          grid.r_max > grid.r_min))
+      throw LevelError("grid: need 0 < r_min < r_max (angstrom), got " + Text(grid.r_min) +
+                       " and " + Text(grid.r_max));
+    if (grid.intervals < 8)
+      throw LevelError("grid: need at least 8 intervals, got " + std::to_string(grid.intervals));
+  }
+}
+
+// The series' barrier tops within the grid, from the sampled curve: the lower of the first
+// maxima met going out and going in from the well's bottom (a grid end if V keeps rising).
+double TopWithinGrid(const std::vector<double> &V) {
+  const auto lowest = static_cast<std::size_t>(std::min_element(V.begin(), V.end()) - V.begin());
+  std::size_t out = lowest;
+  while (out + 1 < V.size() && V[out + 1] >= V[out])
+    ++out;
+  std::size_t in = lowest;
+  while (in > 0 && V[in - 1] >= V[in])
+    --in;
+  return std::min(V[out], V[in]);
+}
+
+// The r in [r(i), r(i) + h] where U = E, by bisection on the curve (U(r(i)) and U(r(i) + h) on
+// either side of E).
+double Crossing(const Curve &curve, const RadialProblem &problem, int i, double E) {
+  auto U = [&](double r) { return curve(r) + problem.x * problem.Bc / (r * r); };
+  double a = problem.r(i), b = problem.r(i + 1);
+  const bool rising = U(a) < U(b);
+  for (int step = 0; step < 60 && b - a > 1e-15 * b; ++step) {
+    const double middle = 0.5 * (a + b);
+    if ((U(middle) < E) == rising)
+      a = middle;
+    else
+      b = middle;
+  }
+  return 0.5 * (a + b);
+}
+
+bool TailNotDecayed(const std::vector<double> &psi, bool at_front) {
+  double largest = 0;
+  for (double value : psi)
+    largest = std::max(largest, std::fabs(value));
+  const std::size_t n = psi.size();
+  const double end = at_front ? std::max(std::fabs(psi[0]), std::fabs(psi[1]))
+                              : std::max(std::fabs(psi[n - 1]), std::fabs(psi[n - 2]));
+  return end > kTailAmplitude * largest;
+}
+
+Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLevel &found, double J,
+               double asymptote, bool keep_wavefunction, std::vector<double> &buffer) {
+  Level level;
+  level.v = found.v;
+  level.J = J;
+  level.E = found.E;
+  level.passes = found.passes;
+  const RotationalConstants constants = ComputeRotationalConstants(problem, found, buffer);
+  level.Bv = constants.Bv;
+  level.Dv = constants.Dv;
+  level.Hv = constants.Hv;
+  const Region &region = found.region;
+  double r_mean = 0;
+  for (std::size_t k = 0; k < found.psi.size(); ++k)
+    r_mean += found.psi[k] * found.psi[k] * problem.r(region.lo + static_cast<int>(k));
+  level.r_mean = r_mean * problem.h;
+  int inner = region.lo;
+  while (inner < region.matching && problem.U[static_cast<std::size_t>(inner)] >= found.E)
+    ++inner;
+  level.r_inner = inner > 0 ? Crossing(curve, problem, inner - 1, found.E) : problem.r(0);
+  const int outer = region.matching;
+  level.r_outer =
+      outer < problem.last() ? Crossing(curve, problem, outer, found.E) : problem.r(problem.last());
+  if (region.clipped_lo && TailNotDecayed(found.psi, true))
+    level.warnings.push_back("tail-left");
+  if (region.clipped_hi && TailNotDecayed(found.psi, false))
+    level.warnings.push_back("tail-right");
+  const double U_min = problem.prefix_min.back();
+  if (problem.h * std::sqrt((found.E - U_min) / problem.Bc) > kCoarseStep)
+    level.warnings.push_back("coarse");
+  if (asymptote - found.E < kNearAsymptoteFraction * (asymptote - U_min))
+    level.warnings.push_back("near-asymptote");
+  if (keep_wavefunction) {
+    level.psi = found.psi;
+    level.r.resize(found.psi.size());
+    for (std::size_t k = 0; k < level.r.size(); ++k)
+      level.r[k] = problem.r(region.lo + static_cast<int>(k));
+  }
+  return level;
+}
+
+// Runs task(0..count-1) on up to `jobs` threads; the first failure (by task number) is rethrown.
+void RunTasks(std::size_t count, int jobs, const std::function<void(std::size_t)> &task) {
+  std::vector<std::exception_ptr> failures(count);
+  std::atomic<std::size_t> next{0};
+  auto work = [&]() {
+    for (std::size_t index = next++; index < count; index = next++) {
+      try {
+        task(index);
+      } catch (...) {
+        failures[index] = std::current_exception();
+      }
+    }
+  };
+  const std::size_t threads = std::min(count, static_cast<std::size_t>(std::max(jobs, 1)));
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < threads; ++t)
+    pool.emplace_back(work);
+  work();
+  for (auto &thread : pool)
+    thread.join();
+  for (const auto &failure : failures)
+    if (failure)
+      std::rethrow_exception(failure);
+}
+
+// The search of one J and what it found.
+struct JSearch {
+  RadialProblem problem;
+  Ladder ladder;
+  std::vector<Level> levels;
+};
+
+} // namespace
+
+LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
+                         const LevelRequest &request) {
+  CheckRequest(reduced_mass, request);
+  const Curve curve(potential);
+  const double Bc = kRotationalFactor / reduced_mass;
+  LevelTable table;
+  table.reduced_mass = reduced_mass;
+  table.notes = curve.notes();
+  if (request.grid) {
+    table.grid = *request.grid;
+    table.notes.push_back("grid: as given: " + Text(table.grid.r_min) + " to " +
+                          Text(table.grid.r_max) + " angstrom, " +
+                          std::to_string(table.grid.intervals) + " intervals");
+  } else {
+    GridChoice choice = ChooseGrid(curve, Bc, request);
+    table.grid = choice.grid;
+    table.notes.insert(table.notes.end(), choice.notes.begin(), choice.notes.end());
+  }
+  const GridSpec &grid = table.grid;
+  const double h = (grid.r_max - grid.r_min) / grid.intervals;
+  const std::vector<double> V = curve.Sample(grid.r_min, h, grid.intervals);
+  table.asymptote =
+      curve.is_series() ? std::min(curve.asymptote(), TopWithinGrid(V)) : curve.asymptote();
+  if (curve.is_series())
+    table.notes.push_back("asymptote: " + Text(table.asymptote) +
+                          " cm-1, the lower of the series' barrier tops within the grid and the "
+                          "bound above");
+  table.notes.push_back(
+      "constants: CODATA 2018, hbar^2/(2 u angstrom^2) = " + Text(kRotationalFactor) +
+      " cm-1, 1 hartree = " + Text(kHartreeInWavenumbers) +
+      " cm-1, 1 bohr = " + Text(kBohrInAngstrom) + " angstrom");
+  table.notes.push_back("Bv, Dv, Hv: derivatives of E in J(J+1) at each level's own J, by "
+                        "perturbation theory on the grid (Hutson)");
+
+  // J by J in batches of `jobs`: the searches of a batch in parallel (one task per J), then
+  // the description of every level of the batch (one task per level). Each task's result
+  // depends on its inputs alone, so the table is the same for every thread count.
+  SearchSettings settings;
+  settings.tolerance = request.tolerance;
+  const std::size_t batch_size = static_cast<std::size_t>(request.jobs);
+  for (std::size_t first = 0; first < request.J.size(); first += batch_size) {
+    const std::size_t count = std::min(batch_size, request.J.size() - first);
+    std::vector<JSearch> searches(count);
+    RunTasks(count, request.jobs, [&](std::size_t k) {
+      const double J = request.J[first + k];
+      searches[k].problem = MakeProblem(V, grid.r_min, h, Bc, J * (J + 1));
+      searches[k].ladder = FindLevels(searches[k].problem, table.asymptote, request.v, settings);
+      searches[k].levels.resize(searches[k].ladder.levels.size());
+    });
+    std::vector<std::pair<std::size_t, std::size_t>> found;
+    for (std::size_t k = 0; k < count; ++k)
+      for (std::size_t n = 0; n < searches[k].ladder.levels.size(); ++n)
+        found.emplace_back(k, n);
+    RunTasks(found.size(), request.jobs, [&](std::size_t index) {
+      const auto [k, n] = found[index];
+      std::vector<double> buffer;
+      searches[k].levels[n] =
+          Describe(curve, searches[k].problem, searches[k].ladder.levels[n], request.J[first + k],
+                   table.asymptote, request.wavefunctions, buffer);
+    });
+    for (std::size_t k = 0; k < count; ++k) {
+      table.sweeps += searches[k].ladder.sweeps;
+      auto &levels = searches[k].levels;
+      std::move(levels.begin(), levels.end(), std::back_inserter(table.levels));
+      for (const auto &unfound : searches[k].ladder.missing)
+        table.missing.push_back({unfound.v, request.J[first + k], unfound.reason});
+    }
+  }
+  return table;
+}
+
+Level ComputeLevel(const PotentialForm &potential, double reduced_mass, int v, double J,
+                   LevelRequest options) {
+  options.J = {J};
+  options.v = std::vector<int>{v};
+  LevelTable table = ComputeLevels(potential, reduced_mass, options);
+  if (table.levels.empty())
+    throw LevelError(
+        "no level v = " + std::to_string(v) + " at J = " + Text(J) + ": " +
+        (table.missing.empty() ? std::string("not found") : table.missing.front().reason));
+  return std::move(table.levels.front());
+}
+
+} // namespace rovib::levels

@@ -1,0 +1,124 @@
+// Every bound level of a diatomic potential, in double precision: the public interface of the
+// level library that rovib-levels and the Python module share.
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace rovib::levels {
+
+// CODATA 2018.
+inline constexpr double kHartreeInWavenumbers = 219474.6313632; // cm-1
+inline constexpr double kBohrInAngstrom = 0.529177210903;       // angstrom
+inline constexpr double kElectronVoltInWavenumbers = 8065.543937;
+inline constexpr double kRotationalFactor = 16.857629206; // hbar^2/(2 u angstrom^2), cm-1
+
+// A failure of the caller's data (a negative mass, unsorted points, ...) or a level that cannot be
+// computed; `what()` is one line naming what is wrong.
+class LevelError : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// V(r) = De (1 - exp(-beta (r - re)))^2: De in cm-1, re in angstrom, beta in 1/angstrom.
+struct Morse {
+  double De = 0;
+  double re = 0;
+  double beta = 0;
+};
+
+// V(r) = sum_k coefficients[k-2] (r - re_bohr)^(k-1) for k = 2, 3, ...: r in bohr, coefficient k
+// in hartree/bohr^(k-1), as in rovib's input (coefficients[0] is C2, the linear term).
+struct Series {
+  double re_bohr = 0;
+  std::vector<double> coefficients;
+};
+
+enum class LengthUnit { Angstrom, Bohr };
+enum class EnergyUnit { Wavenumber, Hartree, ElectronVolt };
+
+// A curve given point by point (r strictly increasing, at least 4 points), interpolated; the
+// asymptote is the last point's value unless given (in energy_unit).
+struct Points {
+  std::vector<double> r;
+  std::vector<double> V;
+  LengthUnit r_unit = LengthUnit::Angstrom;
+  EnergyUnit energy_unit = EnergyUnit::Wavenumber;
+  std::optional<double> asymptote;
+};
+
+using PotentialForm = std::variant<Morse, Series, Points>;
+
+// A uniform radial grid in angstrom.
+struct GridSpec {
+  double r_min = 0;
+  double r_max = 0;
+  int intervals = 0;
+};
+
+// Which levels to compute, and how.
+struct LevelRequest {
+  std::vector<double> J{0.0};        // rotational quantum numbers (real J allowed)
+  std::optional<std::vector<int>> v; // nullopt: every bound level of each J
+  std::optional<GridSpec> grid;      // nullopt: chosen from the potential and the levels
+  double tolerance = 1e-8;           // cm-1, on the last energy correction
+  int jobs = 1;                      // threads; results do not depend on it
+  bool wavefunctions = false;        // keep r and psi of every level
+};
+
+// One converged level.
+struct Level {
+  int v = 0;
+  double J = 0;
+  double E = 0;       // cm-1, on the potential's own energy scale
+  double Bv = 0;      // cm-1: <psi|hbar^2/(2 mu r^2)|psi> of this J's wave function
+  double Dv = 0;      // cm-1
+  double Hv = 0;      // cm-1
+  double r_mean = 0;  // angstrom
+  double r_inner = 0; // classical turning points, angstrom
+  double r_outer = 0;
+  int passes = 0; // energy corrections taken
+  std::vector<std::string>
+      warnings;            // short words: "tail-left", "tail-right", "coarse", "near-asymptote"
+  std::vector<double> r;   // angstrom, when asked for
+  std::vector<double> psi; // normalised: sum psi^2 h = 1
+};
+
+// A level asked for that the potential does not have.
+struct MissingLevel {
+  int v = 0;
+  double J = 0;
+  std::string reason;
+};
+
+// The levels in the order of J (as asked) then v, with what the table's notes need.
+struct LevelTable {
+  std::vector<Level> levels;
+  std::vector<MissingLevel> missing;
+  std::vector<std::string> notes; // the grid used, the constants, the asymptote, ...
+  GridSpec grid;                  // the grid used
+  double asymptote = 0;           // cm-1 (series: the top of its barrier within the grid)
+  double reduced_mass = 0;        // u
+  int sweeps = 0; // Numerov sweeps of the level searches on `grid` (node counts and matched
+                  // sweeps; not the grid choice's pilots nor the one sweep of each level's Dv)
+};
+
+// Computes the levels of `potential` for a molecule of reduced mass `reduced_mass` (u); throws
+// LevelError on bad data.
+LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
+                         const LevelRequest &request);
+
+// Level v of rotational quantum number J alone, with the grid, tolerance and wave-function choice
+// of `options` (whose J and v are ignored); throws LevelError when the potential has no such
+// level, naming why.
+Level ComputeLevel(const PotentialForm &potential, double reduced_mass, int v, double J,
+                   LevelRequest options = {});
+
+// V(r) in cm-1 at each r (angstrom), as the level search sees the curve (for a table: the spline,
+// and outside it the extensions the table's notes describe); throws LevelError on bad data.
+std::vector<double> EvaluatePotential(const PotentialForm &potential, const std::vector<double> &r);
+
+} // namespace rovib::levels

@@ -1,0 +1,219 @@
+// Numerov's method on a uniform grid: node count, matched sweep, inhomogeneous sweep.
+#include "levels/numerov.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace rovib::levels {
+namespace {
+
+std::size_t Index(int i) {
+  return static_cast<std::size_t>(i);
+}
+
+// The first and the last index where U < E (the classically allowed stretch, outermost ends).
+bool AllowedStretch(const RadialProblem &problem, double E, int &first, int &last) {
+  const auto &prefix = problem.prefix_min;
+  const auto &suffix = problem.suffix_min;
+  if (!(prefix.back() < E))
+    return false;
+  // prefix_min falls with i: the first index where it is below E.
+  first = static_cast<int>(
+      std::partition_point(prefix.begin(), prefix.end(), [E](double u) { return !(u < E); }) -
+      prefix.begin());
+  // suffix_min rises with i: the last index where it is below E.
+  last = static_cast<int>(
+             std::partition_point(suffix.begin(), suffix.end(), [E](double u) { return u < E; }) -
+             suffix.begin()) -
+         1;
+  return true;
+}
+
+} // namespace
+
+RadialProblem MakeProblem(const std::vector<double> &V, double r_min, double h, double Bc,
+                          double x) {
+  RadialProblem problem;
+  problem.r_min = r_min;
+  problem.h = h;
+  problem.Bc = Bc;
+  problem.x = x;
+  problem.scale = h * h / (12 * Bc);
+  const std::size_t n = V.size();
+  problem.U.resize(n);
+  problem.B.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const double r = r_min + static_cast<double>(i) * h;
+    problem.B[i] = Bc / (r * r);
+    problem.U[i] = V[i] + x * problem.B[i];
+  }
+  problem.prefix_min.resize(n);
+  problem.suffix_min.resize(n);
+  problem.prefix_min[0] = problem.U[0];
+  for (std::size_t i = 1; i < n; ++i)
+    problem.prefix_min[i] = std::min(problem.prefix_min[i - 1], problem.U[i]);
+  problem.suffix_min[n - 1] = problem.U[n - 1];
+  for (std::size_t i = n - 1; i-- > 0;)
+    problem.suffix_min[i] = std::min(problem.suffix_min[i + 1], problem.U[i]);
+  return problem;
+}
+
+Region RegionAt(const RadialProblem &problem, double E, double decay) {
+  Region region;
+  int first = 0, last = 0;
+  if (!AllowedStretch(problem, E, first, last)) {
+    region.hi = -1;
+    return region;
+  }
+  const double factor = problem.h / std::sqrt(problem.Bc);
+  double inner_action = 0;
+  int lo = first;
+  while (lo > 0 && inner_action < decay) {
+    --lo;
+    inner_action += factor * std::sqrt(std::max(problem.U[Index(lo)] - E, 0.0));
+  }
+  double outer_action = 0;
+  int hi = last;
+  while (hi < problem.last() && outer_action < decay) {
+    ++hi;
+    outer_action += factor * std::sqrt(std::max(problem.U[Index(hi)] - E, 0.0));
+  }
+  region.clipped_lo = inner_action < decay;
+  region.clipped_hi = outer_action < decay;
+  // Keep room for the three-point stencil about the matching point.
+  lo = std::max(0, std::min(lo, last - 3));
+  hi = std::min(problem.last(), std::max(hi, last + 3));
+  region.lo = lo;
+  region.hi = hi;
+  region.matching = std::clamp(last, lo + 2, hi - 2);
+  return region;
+}
+
+int CountNodes(const RadialProblem &problem, double E, const Region &region) {
+  // R_i = F_{i+1} / F_i with F = (1 + T) psi; F_lo = 0, so R_{lo+1} = u_{lo+1}.
+  int nodes = 0;
+  double R = 0;
+  bool first = true;
+  for (int i = region.lo + 1; i < region.hi; ++i) {
+    const double T = problem.T(i, E);
+    const double u = (2 - 10 * T) / (1 + T);
+    if (first) {
+      R = u;
+      first = false;
+    } else {
+      if (R == 0)
+        R = 1e-300;
+      R = u - 1 / R;
+    }
+    if (R < 0)
+      ++nodes;
+  }
+  return nodes;
+}
+
+SweepResult MatchedSweep(const RadialProblem &problem, double E, const Region &region,
+                         std::vector<double> &psi_buffer) {
+  const int lo = region.lo, hi = region.hi, m = region.matching;
+  SweepResult result;
+  psi_buffer.resize(Index(hi - lo + 1));
+  double *psi = psi_buffer.data() - lo; // psi[i] for i in lo..hi
+  psi[lo] = 0;
+  psi[hi] = 0;
+  // Outward from psi(lo) = 0 up to m + 1, carrying F = (1 + T) psi; psi itself up to m.
+  double F_previous = 0, F = 1e-20;
+  for (int i = lo + 1; i <= m; ++i) {
+    const double T = problem.T(i, E);
+    const double g = 1 / (1 + T);
+    psi[i] = F * g;
+    const double F_next = (2 - 10 * T) * g * F - F_previous;
+    F_previous = F;
+    F = F_next;
+  }
+  const double out_scale = 1 / psi[m];
+  // Inward from psi(hi) = 0 down to m + 1, and its value at m.
+  double G_previous = 0, G = 1e-20;
+  double psi_in_m = 0;
+  for (int i = hi - 1; i >= m; --i) {
+    const double T = problem.T(i, E);
+    const double g = 1 / (1 + T);
+    if (i == m) {
+      psi_in_m = G * g;
+      break;
+    }
+    psi[i] = G * g;
+    const double G_next = (2 - 10 * T) * g * G - G_previous;
+    G_previous = G;
+    G = G_next;
+  }
+  const double in_scale = 1 / psi_in_m;
+  for (int i = lo + 1; i <= m; ++i)
+    psi[i] *= out_scale;
+  for (int i = m + 1; i < hi; ++i)
+    psi[i] *= in_scale;
+  // The Numerov equation at m, with F(m +- 1) from each branch: its residual drives Cooley's
+  // correction, with the left vector F of the Numerov pencil for the norm.
+  auto F_at = [&](int i) { return (1 + problem.T(i, E)) * psi[i]; };
+  const double T_m = problem.T(m, E);
+  const double F_m = 1 + T_m;
+  const double mismatch = F_at(m + 1) + F_at(m - 1) - 2 * F_m + 12 * T_m;
+  double norm = 0;
+  int nodes = 0;
+  for (int i = lo + 1; i < hi; ++i) {
+    norm += F_at(i) * (psi[i - 1] + 10 * psi[i] + psi[i + 1]);
+    if ((psi[i] < 0) != (psi[i + 1] < 0) && psi[i + 1] != 0)
+      ++nodes;
+  }
+  result.correction = -F_m * mismatch / (problem.scale * norm);
+  result.nodes = nodes;
+  return result;
+}
+
+void InhomogeneousSweep(const RadialProblem &problem, double E, const Region &region,
+                        const std::vector<double> &psi0_buffer, double Bv,
+                        std::vector<double> &psi1_buffer) {
+  const int lo = region.lo, hi = region.hi, m = region.matching;
+  psi1_buffer.resize(Index(hi - lo + 1));
+  double *psi1 = psi1_buffer.data() - lo;
+  const double *psi0 = psi0_buffer.data() - lo;
+  auto source = [&](int i) {
+    return i < lo || i > hi ? 0.0 : (problem.B[Index(i)] - Bv) * psi0[i];
+  };
+  auto sigma = [&](int i) {
+    return problem.scale * (source(i - 1) + 10 * source(i) + source(i + 1));
+  };
+  // Outward from psi1(lo) = psi1(lo + 1) = 0 to m, inward from psi1(hi) = psi1(hi - 1) = 0 to
+  // m + 1 and its value at m, carrying F = (1 + T) psi1.
+  psi1[lo] = 0;
+  double F_previous = 0, F = 0;
+  for (int i = lo + 1; i <= m; ++i) {
+    const double T = problem.T(i, E);
+    const double g = 1 / (1 + T);
+    psi1[i] = F * g;
+    const double F_next = (2 - 10 * T) * g * F - F_previous + sigma(i);
+    F_previous = F;
+    F = F_next;
+  }
+  psi1[hi] = 0;
+  F_previous = 0;
+  F = 0;
+  double inward_m = 0;
+  for (int i = hi - 1; i >= m; --i) {
+    const double T = problem.T(i, E);
+    const double g = 1 / (1 + T);
+    if (i == m) {
+      inward_m = F * g;
+      break;
+    }
+    psi1[i] = F * g;
+    const double F_next = (2 - 10 * T) * g * F - F_previous + sigma(i);
+    F_previous = F;
+    F = F_next;
+  }
+  // The inward branch plus the multiple of psi0 that makes psi1 continuous at m.
+  const double gamma = (psi1[m] - inward_m) / psi0[m];
+  for (int i = m + 1; i < hi; ++i)
+    psi1[i] += gamma * psi0[i];
+}
+
+} // namespace rovib::levels

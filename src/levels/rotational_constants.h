@@ -1,0 +1,21 @@
+// Bv, Dv and Hv of a converged level by perturbation theory in x = J(J+1) (Hutson's method),
+// written for the Numerov equations themselves so that they are the derivatives of the grid's
+// own E(x): E(x0 + s) = E + Bv s - Dv s^2 + Hv s^3 + ...
+#pragma once
+
+#include "levels/level_search.h"
+#include "levels/numerov.h"
+
+#include <vector>
+
+namespace rovib::levels {
+
+struct RotationalConstants {
+  double Bv = 0, Dv = 0, Hv = 0;
+};
+
+// The constants of `level`, found on `problem`; `psi1` is a buffer reused from call to call.
+RotationalConstants ComputeRotationalConstants(const RadialProblem &problem,
+                                               const FoundLevel &level, std::vector<double> &psi1);
+
+} // namespace rovib::levels

@@ -1,0 +1,30 @@
+// A cubic spline through a table of points, with end slopes taken from the cubic through the four
+// points at each end (fourth-order accurate up to the ends, where a natural spline is second).
+#pragma once
+
+#include <vector>
+
+namespace rovib::levels {
+
+// The interpolant of y(x) through strictly increasing x; evaluating outside [x.front(), x.back()]
+// is the caller's business (see Slope for the ends).
+class CubicSpline {
+public:
+  CubicSpline() = default;
+  CubicSpline(std::vector<double> x, std::vector<double> y);
+
+  // The spline's value at `at`, which must lie within the table.
+  double operator()(double at) const;
+  // The spline's slope at the first (`front`) or last end of the table.
+  double EndSlope(bool front) const { return front ? slope_front_ : slope_back_; }
+  double front() const { return x_.front(); }
+  double back() const { return x_.back(); }
+  double FrontValue() const { return y_.front(); }
+  double BackValue() const { return y_.back(); }
+
+private:
+  std::vector<double> x_, y_, second_; // second: y'' at every knot
+  double slope_front_ = 0, slope_back_ = 0;
+};
+
+} // namespace rovib::levels

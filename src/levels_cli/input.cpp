@@ -1,0 +1,429 @@
+#include "levels_cli/input.h"
+
+#include "levels_cli/input_error.h"
+#include "levels_cli/points_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <sstream>
+#include <toml++/toml.h>
+
+namespace rovib::levels_cli {
+namespace {
+
+// The most J values or v values one range may ask for.
+constexpr long long kLargestRange = 100000;
+
+const char *TypeName(toml::node_type type) {
+  switch (type) {
+  case toml::node_type::none:
+    return "nothing";
+  case toml::node_type::table:
+    return "a table";
+  case toml::node_type::array:
+    return "an array";
+  case toml::node_type::string:
+    return "a string";
+  case toml::node_type::integer:
+    return "an integer";
+  case toml::node_type::floating_point:
+    return "a floating-point number";
+  case toml::node_type::boolean:
+    return "a boolean";
+  case toml::node_type::date:
+    return "a date";
+  case toml::node_type::time:
+    return "a time";
+  case toml::node_type::date_time:
+    return "a date-time";
+  }
+  return "an unknown value";
+}
+
+std::string Dotted(std::string_view section, std::string_view key) {
+  return section.empty() ? std::string(key) : fmt::format("{}.{}", section, key);
+}
+
+// Reads the values of one input file, failing with a message that names the file, the line and
+// the key.
+class TomlReader {
+public:
+  explicit TomlReader(std::string path) : path_(std::move(path)) {}
+
+  const std::string &path() const { return path_; }
+
+  [[noreturn]] void Fail(const toml::source_region &where, std::string_view key,
+                         std::string_view text) const {
+    throw InputError(
+        fmt::format("{}:{}:{}: {}: {}", path_, where.begin.line, where.begin.column, key, text));
+  }
+
+  // Every key of `table` is one of `allowed`.
+  void CheckKeys(const toml::table &table, std::string_view section,
+                 std::initializer_list<std::string_view> allowed,
+                 std::string_view context = "") const {
+    for (auto &&[key, node] : table) {
+      if (std::find(allowed.begin(), allowed.end(), key.str()) != allowed.end())
+        continue;
+      std::string known;
+      for (std::string_view name : allowed)
+        known += fmt::format("{}{}", known.empty() ? "" : ", ", name);
+      Fail(key.source(), Dotted(section, key.str()),
+           fmt::format("unknown key{} (known: {})", context, known));
+    }
+  }
+
+  // The table `name` at the top, or nullptr when absent.
+  const toml::table *Section(const toml::table &top, std::string_view name) const {
+    const toml::node *node = top.get(name);
+    if (node == nullptr)
+      return nullptr;
+    if (!node->is_table())
+      Fail(node->source(), name, fmt::format("must be a table, not {}", TypeName(node->type())));
+    return node->as_table();
+  }
+
+  const toml::table &RequiredSection(const toml::table &top, std::string_view name) const {
+    const toml::table *table = Section(top, name);
+    if (table == nullptr)
+      throw InputError(fmt::format("{}: missing table [{}]", path_, name));
+    return *table;
+  }
+
+  const toml::node &Required(const toml::table &table, std::string_view section,
+                             std::string_view key, std::string_view what) const {
+    const toml::node *node = table.get(key);
+    if (node == nullptr)
+      Fail(table.source(), Dotted(section, key), fmt::format("missing key: give {}", what));
+    return *node;
+  }
+
+  double Number(const toml::node &node, std::string_view key) const {
+    if (!node.is_number())
+      Fail(node.source(), key, fmt::format("must be a number, not {}", TypeName(node.type())));
+    const double value = *node.value<double>();
+    if (!std::isfinite(value))
+      Fail(node.source(), key, "must be a finite number");
+    return value;
+  }
+
+  double Positive(const toml::node &node, std::string_view key) const {
+    const double value = Number(node, key);
+    if (!(value > 0))
+      Fail(node.source(), key, fmt::format("must be above 0, not {}", value));
+    return value;
+  }
+
+  int Integer(const toml::node &node, std::string_view key, int least) const {
+    if (!node.is_integer())
+      Fail(node.source(), key, fmt::format("must be an integer, not {}", TypeName(node.type())));
+    const std::int64_t value = node.as_integer()->get();
+    if (value < least || value > std::numeric_limits<int>::max())
+      Fail(node.source(), key,
+           fmt::format("must be an integer from {} to {}, not {}", least,
+                       std::numeric_limits<int>::max(), value));
+    return static_cast<int>(value);
+  }
+
+  std::string String(const toml::node &node, std::string_view key) const {
+    if (!node.is_string())
+      Fail(node.source(), key, fmt::format("must be a string, not {}", TypeName(node.type())));
+    return node.as_string()->get();
+  }
+
+  // The index in `choices` of the string at `node`.
+  std::size_t Choice(const toml::node &node, std::string_view key,
+                     std::initializer_list<std::string_view> choices) const {
+    const std::string value = String(node, key);
+    std::string known;
+    for (auto choice = choices.begin(); choice != choices.end(); ++choice) {
+      if (*choice == value)
+        return static_cast<std::size_t>(std::distance(choices.begin(), choice));
+      known += fmt::format("{}\"{}\"", known.empty() ? "" : " or ", *choice);
+    }
+    Fail(node.source(), key, fmt::format("must be {}, not \"{}\"", known, value));
+  }
+
+  const toml::array &Array(const toml::node &node, std::string_view key) const {
+    if (!node.is_array())
+      Fail(node.source(), key, fmt::format("must be an array, not {}", TypeName(node.type())));
+    const toml::array &array = *node.as_array();
+    if (array.empty())
+      Fail(node.source(), key, "must not be empty");
+    return array;
+  }
+
+  // "first..last" of two integers, first <= last, as the list of its integers.
+  std::vector<int> Range(const toml::node &node, std::string_view key) const {
+    const std::string text = String(node, key);
+    const std::size_t dots = text.find("..");
+    long long first = -1, last = -1;
+    auto whole = [](std::string digits, long long &value) {
+      digits.erase(0, digits.find_first_not_of(' '));
+      digits.erase(digits.find_last_not_of(' ') + 1);
+      if (digits.empty() || digits.size() > 9 ||
+          !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+      value = std::stoll(digits);
+      return true;
+    };
+    if (dots == std::string::npos || !whole(text.substr(0, dots), first) ||
+        !whole(text.substr(dots + 2), last))
+      Fail(node.source(), key,
+           fmt::format("\"{}\" is no range: write \"FIRST..LAST\" with two whole numbers", text));
+    if (first > last)
+      Fail(node.source(), key, fmt::format("the range \"{}\" is empty", text));
+    if (last - first >= kLargestRange)
+      Fail(node.source(), key,
+           fmt::format("the range \"{}\" holds more than {} values", text, kLargestRange));
+    std::vector<int> values;
+    for (long long value = first; value <= last; ++value)
+      values.push_back(static_cast<int>(value));
+    return values;
+  }
+
+private:
+  std::string path_;
+};
+
+std::string ReadTextFile(const std::string &path) {
+  std::error_code ignored;
+  if (std::filesystem::is_directory(path, ignored))
+    throw std::runtime_error(fmt::format("cannot read {}: it is a folder", path));
+  std::ifstream file(path, std::ios::binary);
+  if (file) {
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (!file.bad())
+      return text.str();
+  }
+  throw std::runtime_error(fmt::format("cannot read {}: {}", path, std::strerror(errno)));
+}
+
+double ReducedMass(const TomlReader &reader, const toml::table &molecule) {
+  const toml::node *reduced = molecule.get("reduced_mass");
+  const toml::node *masses = molecule.get("masses");
+  if ((reduced == nullptr) == (masses == nullptr))
+    reader.Fail(reduced != nullptr ? reduced->source() : molecule.source(),
+                reduced != nullptr ? "molecule.reduced_mass" : "molecule",
+                "give exactly one of reduced_mass = MU and masses = [M1, M2] (u)");
+  if (reduced != nullptr)
+    return reader.Positive(*reduced, "molecule.reduced_mass");
+  const toml::array &pair = reader.Array(*masses, "molecule.masses");
+  if (pair.size() != 2)
+    reader.Fail(masses->source(), "molecule.masses",
+                fmt::format("must hold two masses, not {}", pair.size()));
+  const double m1 = reader.Positive(pair[0], "molecule.masses[0]");
+  const double m2 = reader.Positive(pair[1], "molecule.masses[1]");
+  return m1 * m2 / (m1 + m2);
+}
+
+levels::Morse ReadMorse(const TomlReader &reader, const toml::table &potential) {
+  reader.CheckKeys(potential, "potential", {"form", "De", "re", "beta"}, " of form \"morse\"");
+  levels::Morse morse;
+  morse.De = reader.Positive(reader.Required(potential, "potential", "De", "the well depth (cm-1)"),
+                             "potential.De");
+  morse.re = reader.Positive(
+      reader.Required(potential, "potential", "re", "the equilibrium distance (angstrom)"),
+      "potential.re");
+  morse.beta = reader.Positive(
+      reader.Required(potential, "potential", "beta", "the range parameter (1/angstrom)"),
+      "potential.beta");
+  return morse;
+}
+
+levels::Series ReadSeries(const TomlReader &reader, const toml::table &potential) {
+  reader.CheckKeys(potential, "potential", {"form", "re_bohr", "coefficients"},
+                   " of form \"series\"");
+  levels::Series series;
+  series.re_bohr = reader.Positive(
+      reader.Required(potential, "potential", "re_bohr", "the expansion centre (bohr)"),
+      "potential.re_bohr");
+  const toml::array &coefficients =
+      reader.Array(reader.Required(potential, "potential", "coefficients",
+                                   "the coefficients [C2, C3, ...] (hartree/bohr^(k-1))"),
+                   "potential.coefficients");
+  for (std::size_t k = 0; k < coefficients.size(); ++k)
+    series.coefficients.push_back(
+        reader.Number(coefficients[k], fmt::format("potential.coefficients[{}]", k)));
+  return series;
+}
+
+levels::Points ReadPoints(const TomlReader &reader, const toml::table &potential) {
+  reader.CheckKeys(potential, "potential", {"form", "file", "r_unit", "energy_unit", "asymptote"},
+                   " of form \"points\"");
+  levels::Points points;
+  const toml::node &file =
+      reader.Required(potential, "potential", "file", "the file of the points (r V)");
+  const std::filesystem::path name = reader.String(file, "potential.file");
+  const std::filesystem::path where =
+      name.is_absolute() ? name : std::filesystem::path(reader.path()).parent_path() / name;
+  try {
+    CurvePoints curve = ParsePoints(ReadTextFile(where.string()), where.string());
+    points.r = std::move(curve.r);
+    points.V = std::move(curve.V);
+  } catch (const std::runtime_error &error) {
+    reader.Fail(file.source(), "potential.file", error.what());
+  }
+  points.r_unit = reader.Choice(reader.Required(potential, "potential", "r_unit",
+                                                "the unit of r, \"angstrom\" or \"bohr\""),
+                                "potential.r_unit", {"angstrom", "bohr"}) == 0
+                      ? levels::LengthUnit::Angstrom
+                      : levels::LengthUnit::Bohr;
+  const levels::EnergyUnit units[] = {levels::EnergyUnit::Wavenumber, levels::EnergyUnit::Hartree,
+                                      levels::EnergyUnit::ElectronVolt};
+  points.energy_unit =
+      units[reader.Choice(reader.Required(potential, "potential", "energy_unit",
+                                          "the unit of V, \"cm-1\", \"hartree\" or \"eV\""),
+                          "potential.energy_unit", {"cm-1", "hartree", "eV"})];
+  if (const toml::node *asymptote = potential.get("asymptote"))
+    points.asymptote = reader.Number(*asymptote, "potential.asymptote");
+  return points;
+}
+
+levels::PotentialForm ReadPotential(const TomlReader &reader, const toml::table &potential) {
+  const toml::node &form =
+      reader.Required(potential, "potential", "form", "form = \"morse\", \"series\" or \"points\"");
+  switch (reader.Choice(form, "potential.form", {"morse", "series", "points"})) {
+  case 0:
+    return ReadMorse(reader, potential);
+  case 1:
+    return ReadSeries(reader, potential);
+  default:
+    return ReadPoints(reader, potential);
+  }
+}
+
+std::optional<levels::GridSpec> ReadGrid(const TomlReader &reader, const toml::table &grid) {
+  reader.CheckKeys(grid, "grid", {"r_min", "r_max", "intervals"});
+  if (grid.empty())
+    return std::nullopt;
+  for (const char *key : {"r_min", "r_max", "intervals"})
+    reader.Required(grid, "grid", key, "r_min, r_max and intervals together, or none of them");
+  levels::GridSpec spec;
+  spec.r_min = reader.Positive(*grid.get("r_min"), "grid.r_min");
+  spec.r_max = reader.Number(*grid.get("r_max"), "grid.r_max");
+  if (!(spec.r_max > spec.r_min))
+    reader.Fail(grid.get("r_max")->source(), "grid.r_max",
+                fmt::format("must be above r_min = {}, not {}", spec.r_min, spec.r_max));
+  spec.intervals = reader.Integer(*grid.get("intervals"), "grid.intervals", 2);
+  return spec;
+}
+
+// Fails at the second of two equal values.
+template <typename Value>
+void CheckDistinct(const TomlReader &reader, const toml::node &node, std::string_view key,
+                   const std::vector<Value> &values) {
+  for (std::size_t i = 0; i < values.size(); ++i)
+    for (std::size_t j = 0; j < i; ++j)
+      if (values[i] == values[j])
+        reader.Fail(node.source(), key, fmt::format("asks for {} twice", values[i]));
+}
+
+std::vector<double> ReadJ(const TomlReader &reader, const toml::node &node) {
+  std::vector<double> J;
+  if (node.is_string()) {
+    for (int value : reader.Range(node, "levels.J"))
+      J.push_back(value);
+  } else if (node.is_array()) {
+    const toml::array &list = reader.Array(node, "levels.J");
+    for (std::size_t k = 0; k < list.size(); ++k) {
+      const std::string key = fmt::format("levels.J[{}]", k);
+      const double value = reader.Number(list[k], key);
+      if (value < 0)
+        reader.Fail(list[k].source(), key, fmt::format("must be 0 or above, not {}", value));
+      J.push_back(value);
+    }
+  } else if (node.is_number()) {
+    J.push_back(reader.Number(node, "levels.J"));
+    if (J.back() < 0)
+      reader.Fail(node.source(), "levels.J", fmt::format("must be 0 or above, not {}", J.back()));
+  } else {
+    reader.Fail(node.source(), "levels.J",
+                fmt::format("must be a list of numbers or a range \"FIRST..LAST\", not {}",
+                            TypeName(node.type())));
+  }
+  CheckDistinct(reader, node, "levels.J", J);
+  return J;
+}
+
+std::optional<std::vector<int>> ReadV(const TomlReader &reader, const toml::node &node) {
+  std::vector<int> v;
+  if (node.is_string()) {
+    if (node.as_string()->get() == "all")
+      return std::nullopt;
+    v = reader.Range(node, "levels.v");
+  } else if (node.is_array()) {
+    const toml::array &list = reader.Array(node, "levels.v");
+    for (std::size_t k = 0; k < list.size(); ++k)
+      v.push_back(reader.Integer(list[k], fmt::format("levels.v[{}]", k), 0));
+  } else if (node.is_integer()) {
+    v.push_back(reader.Integer(node, "levels.v", 0));
+  } else {
+    reader.Fail(node.source(), "levels.v",
+                fmt::format("must be \"all\", a list of integers or a range \"FIRST..LAST\", "
+                            "not {}",
+                            TypeName(node.type())));
+  }
+  CheckDistinct(reader, node, "levels.v", v);
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+void ReadLevels(const TomlReader &reader, const toml::table &table, levels::LevelRequest &request) {
+  reader.CheckKeys(table, "levels", {"J", "v", "tolerance"});
+  if (const toml::node *J = table.get("J"))
+    request.J = ReadJ(reader, *J);
+  if (const toml::node *v = table.get("v"))
+    request.v = ReadV(reader, *v);
+  if (const toml::node *tolerance = table.get("tolerance"))
+    request.tolerance = reader.Positive(*tolerance, "levels.tolerance");
+}
+
+} // namespace
+
+Input ParseInput(std::string_view text, const std::string &path) {
+  const TomlReader reader(path);
+  toml::table top;
+  try {
+    top = toml::parse(text, path);
+  } catch (const toml::parse_error &error) {
+    throw InputError(fmt::format("{}:{}:{}: {}", path, error.source().begin.line,
+                                 error.source().begin.column, error.description()));
+  }
+  reader.CheckKeys(top, "", {"molecule", "potential", "grid", "levels"});
+
+  Input input;
+  const toml::table &molecule = reader.RequiredSection(top, "molecule");
+  reader.CheckKeys(molecule, "molecule", {"name", "reduced_mass", "masses"});
+  if (const toml::node *name = molecule.get("name"))
+    input.name = reader.String(*name, "molecule.name");
+  input.reduced_mass = ReducedMass(reader, molecule);
+  input.potential = ReadPotential(reader, reader.RequiredSection(top, "potential"));
+  if (const toml::table *grid = reader.Section(top, "grid"))
+    input.request.grid = ReadGrid(reader, *grid);
+  if (const toml::table *table = reader.Section(top, "levels"))
+    ReadLevels(reader, *table, input.request);
+  return input;
+}
+
+Input ReadInput(const std::string &path) {
+  std::string text;
+  try {
+    text = ReadTextFile(path);
+  } catch (const std::runtime_error &error) {
+    throw InputError(error.what());
+  }
+  return ParseInput(text, path);
+}
+
+} // namespace rovib::levels_cli

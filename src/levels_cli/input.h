@@ -1,0 +1,25 @@
+// The TOML input of rovib-levels: the molecule, the potential, the grid and the levels asked for.
+#pragma once
+
+#include "levels/levels.h"
+
+#include <string>
+#include <string_view>
+
+namespace rovib::levels_cli {
+
+/// What an input file asks for, ready for the level library.
+struct Input {
+  std::string name; // [molecule] name, empty when not given
+  levels::PotentialForm potential;
+  double reduced_mass = 0; // u
+  levels::LevelRequest request;
+};
+
+/// Reads the input file at `path` (a points file is found relative to it); throws InputError.
+Input ReadInput(const std::string &path);
+
+/// Reads input `text` as if it were the file at `path`; throws InputError.
+Input ParseInput(std::string_view text, const std::string &path);
+
+} // namespace rovib::levels_cli

@@ -1,0 +1,82 @@
+#include "levels_cli/options.h"
+
+#include "levels/levels.h"
+
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <map>
+
+#ifndef ROVIB_VERSION
+#define ROVIB_VERSION "unknown"
+#endif
+
+namespace rovib::levels_cli {
+namespace {
+
+std::string Footer() {
+  return fmt::format(
+      "Finds every bound level asked for of a diatomic potential (Morse, a power series or a\n"
+      "curve given point by point) by its node count and Cooley's energy correction, and prints\n"
+      "one row per level: v J E Bv Dv Hv r_mean r_inner r_outer passes warnings.\n"
+      "\n"
+      "Constants (CODATA 2018): 1 hartree = {} cm-1, 1 bohr = {} angstrom,\n"
+      "hbar^2/(2 u angstrom^2) = {} cm-1, 1 eV = {} cm-1.\n"
+      "\n"
+      "Exit status: 0 when every level asked for was found, 1 for a wrong input or a level\n"
+      "that does not exist, 2 for a command line not understood.\n"
+      "See rovib-levels(1) and the guide for the keys of INPUT.",
+      levels::kHartreeInWavenumbers, levels::kBohrInAngstrom, levels::kRotationalFactor,
+      levels::kElectronVoltInWavenumbers);
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(int argc, const char *const *argv, int default_jobs) {
+  CommandLine line;
+  Options &options = line.options;
+  options.jobs = default_jobs;
+
+  CLI::App app("rovib-levels: every bound rovibrational level of a diatomic molecule, from a "
+               "TOML input.",
+               "rovib-levels");
+  app.footer(Footer());
+  app.set_version_flag("--version", "rovib-levels " ROVIB_VERSION, "print the version and exit");
+  app.add_option("INPUT", options.input, "the input file (TOML)")->required();
+  const std::map<std::string, Format> formats = {
+      {"tsv", Format::Tsv}, {"csv", Format::Csv}, {"json", Format::Json}};
+  std::string format = "tsv";
+  app.add_option("--format", format, "the table's format (default: tsv)")
+      ->check(CLI::IsMember({"tsv", "csv", "json"}))
+      ->option_text("tsv|csv|json");
+  app.add_option("--wavefunctions", options.wavefunctions,
+                 "write each level's wave function into DIR as v{v}_J{J}.tsv")
+      ->option_text("DIR");
+  app.add_option("--franck-condon", options.franck_condon,
+                 "print the overlaps and Franck-Condon factors of INPUT's levels (lower)\n"
+                 "with those of UPPER.toml instead of the table of levels")
+      ->option_text("UPPER.toml");
+  app.add_option("--jobs", options.jobs,
+                 fmt::format("compute on N threads (default: {}, the machine's cores);\n"
+                             "the output is the same for every N",
+                             default_jobs))
+      ->check(CLI::Range(1, 4096))
+      ->option_text("N");
+
+  try {
+    app.parse(argc, argv);
+    options.format = formats.at(format);
+  } catch (const CLI::CallForHelp &) {
+    line.action = CommandLine::Action::Print;
+    line.text = app.help();
+  } catch (const CLI::CallForVersion &version) {
+    line.action = CommandLine::Action::Print;
+    line.text = std::string(version.what()) + "\n";
+  } catch (const CLI::ParseError &error) {
+    line.action = CommandLine::Action::Fail;
+    line.status = 2;
+    line.text = fmt::format("rovib-levels: {}\nTry 'rovib-levels --help'.\n", error.what());
+  }
+  return line;
+}
+
+} // namespace rovib::levels_cli

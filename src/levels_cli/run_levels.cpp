@@ -1,0 +1,142 @@
+#include "levels_cli/run_levels.h"
+
+#include "levels/levels.h"
+#include "levels/overlap.h"
+#include "levels_cli/input.h"
+#include "levels_cli/input_error.h"
+#include "levels_cli/options.h"
+#include "levels_cli/table_writer.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fmt/format.h>
+#include <fstream>
+#include <new>
+#include <thread>
+
+namespace rovib::levels_cli {
+namespace {
+
+RunResult Failed(const std::string &message) {
+  return {1, "", "rovib-levels: " + message + "\n"};
+}
+
+// Writes every level's wave function into `dir`, made when absent; throws InputError.
+void WriteWavefunctions(const levels::LevelTable &table, const std::filesystem::path &dir) {
+  for (const levels::Level &level : table.levels) {
+    const std::filesystem::path path = dir / WavefunctionFileName(level);
+    std::ofstream file(path, std::ios::binary);
+    const std::string text = FormatWavefunction(level);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    file.close();
+    if (!file)
+      throw InputError(fmt::format("cannot write {}", path.string()));
+  }
+}
+
+void MakeFolder(const std::filesystem::path &dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error || !std::filesystem::is_directory(dir))
+    throw InputError(fmt::format("cannot make the folder {}: {}", dir.string(),
+                                 error ? error.message() : "a file of that name is in the way"));
+}
+
+// The table v'', v', J'', J', overlap, FCF of every lower level with every upper level.
+std::string FranckCondonTable(const levels::LevelTable &lower, const levels::LevelTable &upper,
+                              const std::string &lower_input, const std::string &upper_input,
+                              Format format) {
+  const levels::FranckCondonTable table = levels::FranckCondon(lower.levels, upper.levels);
+  const char *const columns[] = {"v''", "v'", "J''", "J'", "overlap", "FCF"};
+  std::string text;
+  if (format == Format::Json)
+    text = fmt::format("{{\n  \"lower\": \"{}\",\n  \"upper\": \"{}\",\n  \"franck_condon\": [",
+                       lower_input, upper_input);
+  else
+    text = fmt::format("# rovib-levels {}: Franck-Condon factors of the levels of {} (lower) with "
+                       "those of {} (upper)\n# overlap = <lower|upper> on a common grid, FCF = "
+                       "overlap^2\n{}\n",
+                       ROVIB_VERSION, lower_input, upper_input,
+                       fmt::join(columns, format == Format::Csv ? "," : "\t"));
+  for (std::size_t i = 0; i < table.rows; ++i)
+    for (std::size_t j = 0; j < table.columns; ++j) {
+      const levels::Level &a = lower.levels[i], &b = upper.levels[j];
+      const double overlap = table.overlap[i * table.columns + j];
+      if (format == Format::Json)
+        text += fmt::format("{}\n    {{\"v''\": {}, \"v'\": {}, \"J''\": {}, \"J'\": {}, "
+                            "\"overlap\": {}, \"FCF\": {}}}",
+                            i + j == 0 ? "" : ",", a.v, b.v, a.J, b.J, overlap, table.Factor(i, j));
+      else
+        text +=
+            fmt::format("{1}{0}{2}{0}{3}{0}{4}{0}{5}{0}{6}\n", format == Format::Csv ? "," : "\t",
+                        a.v, b.v, a.J, b.J, overlap, table.Factor(i, j));
+    }
+  if (format == Format::Json)
+    text += table.rows * table.columns == 0 ? "]\n}\n" : "\n  ]\n}\n";
+  return text;
+}
+
+} // namespace
+
+RunResult RunLevels(int argc, const char *const *argv) {
+  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const CommandLine line = ParseCommandLine(argc, argv, cores);
+  switch (line.action) {
+  case CommandLine::Action::Print:
+    return {0, line.text, ""};
+  case CommandLine::Action::Fail:
+    return {line.status, "", line.text};
+  case CommandLine::Action::Run:
+    break;
+  }
+  const Options &options = line.options;
+  try {
+    Input input = ReadInput(options.input);
+    input.request.jobs = options.jobs;
+    input.request.wavefunctions =
+        options.wavefunctions.has_value() || options.franck_condon.has_value();
+    std::optional<Input> upper_input;
+    if (options.franck_condon) {
+      upper_input = ReadInput(*options.franck_condon);
+      upper_input->request.jobs = options.jobs;
+      upper_input->request.wavefunctions = true;
+    }
+    if (options.wavefunctions)
+      MakeFolder(*options.wavefunctions);
+    levels::LevelTable table, upper;
+    std::string computing = options.input;
+    try {
+      table = levels::ComputeLevels(input.potential, input.reduced_mass, input.request);
+      computing = options.franck_condon.value_or(options.input);
+      if (upper_input)
+        upper = levels::ComputeLevels(upper_input->potential, upper_input->reduced_mass,
+                                      upper_input->request);
+    } catch (const levels::LevelError &error) {
+      return Failed(fmt::format("{}: {}", computing, error.what()));
+    } catch (const std::bad_alloc &) {
+      return Failed(fmt::format("{}: not enough memory for these levels", computing));
+    }
+    if (options.wavefunctions)
+      WriteWavefunctions(table, *options.wavefunctions);
+
+    RunResult result;
+    result.out =
+        upper_input
+            ? FranckCondonTable(table, upper, options.input, *options.franck_condon, options.format)
+            : FormatTable(table,
+                          TableNotes(table, {options.input, input.name, input.request.tolerance}),
+                          options.format);
+    for (const levels::MissingLevel &missing : table.missing)
+      result.err += fmt::format("rovib-levels: {}: no level v = {} at J = {}: {}\n", options.input,
+                                missing.v, missing.J, missing.reason);
+    for (const levels::MissingLevel &missing : upper.missing)
+      result.err += fmt::format("rovib-levels: {}: no level v = {} at J = {}: {}\n", computing,
+                                missing.v, missing.J, missing.reason);
+    result.status = table.missing.empty() && upper.missing.empty() ? 0 : 1;
+    return result;
+  } catch (const InputError &error) {
+    return Failed(error.what());
+  }
+}
+
+} // namespace rovib::levels_cli

@@ -1,0 +1,156 @@
+#include "levels_cli/table_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fmt/format.h>
+
+#ifndef ROVIB_VERSION
+#define ROVIB_VERSION "unknown"
+#endif
+
+namespace rovib::levels_cli {
+namespace {
+
+const char *const kColumns[] = {"v",      "J",       "E",       "Bv",     "Dv",      "Hv",
+                                "r_mean", "r_inner", "r_outer", "passes", "warnings"};
+
+// A double as its shortest round-trip text; JSON has no text for what is not finite.
+std::string Number(double value, Format format) {
+  if (format == Format::Json && !std::isfinite(value))
+    return "null";
+  return fmt::format("{}", value);
+}
+
+std::string JsonString(const std::string &text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\')
+      quoted += fmt::format("\\{}", c);
+    else if (static_cast<unsigned char>(c) < 0x20)
+      quoted += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+    else
+      quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// The texts of a level's columns, in the order of kColumns.
+std::vector<std::string> Cells(const levels::Level &level, Format format) {
+  std::string warnings;
+  for (const std::string &word : level.warnings) {
+    if (format == Format::Json)
+      warnings += fmt::format("{}{}", warnings.empty() ? "" : ", ", JsonString(word));
+    else
+      warnings += fmt::format("{}{}", warnings.empty() ? "" : ";", word);
+  }
+  if (format == Format::Json)
+    warnings = "[" + warnings + "]";
+  else if (warnings.empty())
+    warnings = "-";
+  return {fmt::format("{}", level.v),
+          Number(level.J, format),
+          Number(level.E, format),
+          Number(level.Bv, format),
+          Number(level.Dv, format),
+          Number(level.Hv, format),
+          Number(level.r_mean, format),
+          Number(level.r_inner, format),
+          Number(level.r_outer, format),
+          fmt::format("{}", level.passes),
+          warnings};
+}
+
+std::string SeparatedTable(const levels::LevelTable &table, const std::vector<std::string> &notes,
+                           const char *separator) {
+  std::string text;
+  for (const std::string &note : notes)
+    text += fmt::format("# {}\n", note);
+  text += fmt::format("{}\n", fmt::join(kColumns, separator));
+  for (const levels::Level &level : table.levels)
+    text += fmt::format("{}\n", fmt::join(Cells(level, Format::Tsv), separator));
+  return text;
+}
+
+std::string JsonTable(const levels::LevelTable &table, const std::vector<std::string> &notes) {
+  std::string text = "{\n  \"notes\": [";
+  for (std::size_t k = 0; k < notes.size(); ++k)
+    text += fmt::format("{}\n    {}", k == 0 ? "" : ",", JsonString(notes[k]));
+  text +=
+      fmt::format("\n  ],\n  \"reduced_mass\": {},\n  \"asymptote\": {},\n",
+                  Number(table.reduced_mass, Format::Json), Number(table.asymptote, Format::Json));
+  text += fmt::format("  \"grid\": {{\"r_min\": {}, \"r_max\": {}, \"intervals\": {}}},\n",
+                      Number(table.grid.r_min, Format::Json),
+                      Number(table.grid.r_max, Format::Json), table.grid.intervals);
+  text += "  \"levels\": [";
+  for (std::size_t k = 0; k < table.levels.size(); ++k) {
+    const std::vector<std::string> cells = Cells(table.levels[k], Format::Json);
+    std::string fields;
+    for (std::size_t c = 0; c < cells.size(); ++c)
+      fields += fmt::format("{}\"{}\": {}", c == 0 ? "" : ", ", kColumns[c], cells[c]);
+    text += fmt::format("{}\n    {{{}}}", k == 0 ? "" : ",", fields);
+  }
+  text += table.levels.empty() ? "],\n" : "\n  ],\n";
+  text += "  \"missing\": [";
+  for (std::size_t k = 0; k < table.missing.size(); ++k) {
+    const levels::MissingLevel &missing = table.missing[k];
+    text += fmt::format("{}\n    {{\"v\": {}, \"J\": {}, \"reason\": {}}}", k == 0 ? "" : ",",
+                        missing.v, Number(missing.J, Format::Json), JsonString(missing.reason));
+  }
+  text += table.missing.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  return text;
+}
+
+} // namespace
+
+std::vector<std::string> TableNotes(const levels::LevelTable &table, const TableContext &context) {
+  std::vector<std::string> notes = {
+      fmt::format("rovib-levels {}: the bound levels of {}", ROVIB_VERSION, context.input),
+      fmt::format("molecule: {}reduced mass {} u",
+                  context.molecule.empty() ? "" : context.molecule + ", ", table.reduced_mass)};
+  // The library's notes: the potential, the grid, the constants, ...
+  notes.insert(notes.end(), table.notes.begin(), table.notes.end());
+  const bool asymptote_noted = std::any_of(table.notes.begin(), table.notes.end(), [](auto &note) {
+    return note.rfind("asymptote:", 0) == 0;
+  });
+  if (!asymptote_noted)
+    notes.push_back(fmt::format("asymptote: {} cm-1", table.asymptote));
+  notes.insert(
+      notes.end(),
+      {fmt::format("tolerance: {} cm-1 on the last energy correction", context.tolerance),
+       "units: E, Bv, Dv, Hv in cm-1, E on the potential's own scale; r_mean, r_inner, r_outer "
+       "(the classical turning points) in angstrom",
+       "Bv = <psi|hbar^2/(2 mu r^2)|psi> of each row's own wave function: for J > 0 it is this "
+       "J's value, not the J = 0 rotational constant, and so are Dv and Hv",
+       "warnings: tail-left, tail-right (the wave function has not decayed at that end of the "
+       "grid), coarse (too few points per node), near-asymptote (the level is close to the "
+       "asymptote)"});
+  return notes;
+}
+
+std::string FormatTable(const levels::LevelTable &table, const std::vector<std::string> &notes,
+                        Format format) {
+  switch (format) {
+  case Format::Tsv:
+    return SeparatedTable(table, notes, "\t");
+  case Format::Csv:
+    return SeparatedTable(table, notes, ",");
+  case Format::Json:
+    return JsonTable(table, notes);
+  }
+  return {};
+}
+
+std::string WavefunctionFileName(const levels::Level &level) {
+  return fmt::format("v{}_J{}.tsv", level.v, level.J);
+}
+
+std::string FormatWavefunction(const levels::Level &level) {
+  std::string text = fmt::format("# v = {}, J = {}, E = {} cm-1, normalised: sum psi^2 h = 1\n"
+                                 "# r (angstrom)\tpsi (angstrom^-1/2)\n",
+                                 level.v, level.J, level.E);
+  for (std::size_t k = 0; k < level.r.size() && k < level.psi.size(); ++k)
+    text += fmt::format("{}\t{}\n", level.r[k], level.psi[k]);
+  return text;
+}
+
+} // namespace rovib::levels_cli

@@ -1,0 +1,37 @@
+// The table of levels on standard output (tab- or comma-separated, or JSON) and the files of
+// the wave functions.
+#pragma once
+
+#include "levels/levels.h"
+
+#include <string>
+#include <vector>
+
+namespace rovib::levels_cli {
+
+enum class Format { Tsv, Csv, Json };
+
+/// What the notes say beyond the library's table.
+struct TableContext {
+  std::string input;    // the input file as named on the command line
+  std::string molecule; // its name, or empty
+  double tolerance = 0; // cm-1
+};
+
+/// The notes that stand before the table: the program and the molecule, the library's own (the
+/// potential, the grid, the constants), the asymptote, the tolerance, the units and the meaning
+/// of Bv and of the warnings.
+std::vector<std::string> TableNotes(const levels::LevelTable &table, const TableContext &context);
+
+/// The whole table in `format`, every line ending in LF; numbers as their shortest texts that
+/// read back to the same double.
+std::string FormatTable(const levels::LevelTable &table, const std::vector<std::string> &notes,
+                        Format format);
+
+/// The file name of a level's wave function: v{v}_J{J}.tsv.
+std::string WavefunctionFileName(const levels::Level &level);
+
+/// A level's wave function as remark lines and one "r psi" line per grid point.
+std::string FormatWavefunction(const levels::Level &level);
+
+} // namespace rovib::levels_cli

@@ -1,0 +1,121 @@
+// Finding levels without an estimate: every bound level of CO's Morse curve at the default
+// settings, close tunnelling doublets of a double well, and levels that do not exist.
+#include "levels/levels.h"
+#include "levels/reference_levels.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace rovib::levels::testing {
+namespace {
+
+const Morse kCO{kCOMorseDe, kCOMorseRe, kCOMorseBeta};
+
+// The sign changes of a wave function.
+int SignChanges(const std::vector<double> &psi) {
+  int changes = 0;
+  double previous = 0;
+  for (double value : psi) {
+    if (value == 0)
+      continue;
+    if (previous != 0 && (value < 0) != (previous < 0))
+      ++changes;
+    previous = value;
+  }
+  return changes;
+}
+
+TEST(LevelsSearch, EveryBoundMorseLevelOfCOAtTheDefaultSettings) {
+  LevelRequest request;
+  request.jobs = 4;
+  const LevelTable table = ComputeLevels(kCO, kCOMass, request);
+  // All 82 levels (v + 1/2 < omega_e / (2 omega_e x_e)) are found: the chosen grid holds even
+  // v = 81, bound by 0.26 cm-1, although its tail is cut (it is the only one marked so).
+  const int count = MorseLevelCount(kCO.De, kCO.beta, kCOMass);
+  ASSERT_EQ(82, count);
+  ASSERT_EQ(static_cast<std::size_t>(count), table.levels.size());
+  EXPECT_TRUE(table.missing.empty());
+  for (int v = 0; v < count; ++v) {
+    const Level &level = table.levels[static_cast<std::size_t>(v)];
+    EXPECT_EQ(v, level.v);
+    const double exact = MorseLevel(kCO.De, kCO.beta, kCOMass, v);
+    // The default accuracy: 1e-6 cm-1 for every level below 0.99 De (Numerov's h^4 error, the
+    // step chosen for 2.5e-7); above, the tails of the last levels reach beyond the grid.
+    if (exact < 0.99 * kCO.De) {
+      EXPECT_NEAR(exact, level.E, 1e-6) << "v = " << v;
+    } else {
+      EXPECT_NEAR(exact, level.E, 1e-3) << "v = " << v;
+    }
+    EXPECT_LT(level.r_inner, level.r_outer);
+  }
+  EXPECT_DOUBLE_EQ(kCO.De, table.asymptote);
+}
+
+// V = A (d^2 - c^2)^2 about 2 angstrom as a power series: two wells 0.5 angstrom either side of a
+// 1000 cm-1 barrier, whose levels come in doublets split by tunnelling (the lowest by a few
+// 1e-3 cm-1), below the barrier top that bounds the series' levels.
+struct DoubleWell {
+  static constexpr double A = 16000; // cm-1 / angstrom^4
+  static constexpr double c = 0.5;   // angstrom
+  static constexpr double centre = 2.0;
+  static constexpr double mass = 5.0;
+  static double V(double r) {
+    const double d = r - centre;
+    return A * (d * d - c * c) * (d * d - c * c) - A * c * c * c * c;
+  }
+  static Series AsSeries() {
+    Series series;
+    series.re_bohr = centre / kBohrInAngstrom;
+    const double b2 = kBohrInAngstrom * kBohrInAngstrom;
+    series.coefficients = {0.0, -2 * A * c * c * b2 / kHartreeInWavenumbers, 0.0,
+                           A * b2 * b2 / kHartreeInWavenumbers};
+    return series;
+  }
+};
+
+TEST(LevelsSearch, TunnellingDoubletsOfADoubleWellGetTheirOwnNodeCounts) {
+  LevelRequest request;
+  request.grid = GridSpec{1.0, 3.0, 8000};
+  request.wavefunctions = true;
+  const LevelTable table = ComputeLevels(DoubleWell::AsSeries(), DoubleWell::mass, request);
+  // Below the central barrier (the series' barrier within the grid, at V = 0).
+  EXPECT_NEAR(0.0, table.asymptote, 1e-6);
+  ASSERT_GE(table.levels.size(), 4u);
+  const double Bc = kRotational / DoubleWell::mass;
+  for (std::size_t k = 0; k < table.levels.size(); ++k) {
+    const Level &level = table.levels[k];
+    EXPECT_EQ(static_cast<int>(k), level.v);
+    EXPECT_EQ(level.v, SignChanges(level.psi)) << "v = " << level.v;
+    if (k > 0) {
+      EXPECT_GT(level.E, table.levels[k - 1].E);
+    }
+    // The finite-difference reference on the same box, extrapolated to O(h^6); 1e-6 cm-1 is the
+    // default accuracy.
+    const double reference = ExtrapolatedLevel(DoubleWell::V, Bc, 1.0, 3.0, 1500, level.v);
+    EXPECT_NEAR(reference, level.E, 1e-6) << "v = " << level.v;
+  }
+  // The lowest doublet is split by tunnelling alone: a few 1e-3 cm-1.
+  const double splitting = table.levels[1].E - table.levels[0].E;
+  EXPECT_GT(splitting, 0);
+  EXPECT_LT(splitting, 0.1);
+}
+
+TEST(LevelsSearch, LevelsThatDoNotExistAreMissingWithAReasonAndTheOthersComputed) {
+  LevelRequest request;
+  request.v = std::vector<int>{0, 82, 500};
+  const LevelTable table = ComputeLevels(kCO, kCOMass, request);
+  ASSERT_EQ(1u, table.levels.size());
+  EXPECT_EQ(0, table.levels[0].v);
+  ASSERT_EQ(2u, table.missing.size());
+  EXPECT_EQ(82, table.missing[0].v);
+  EXPECT_EQ(500, table.missing[1].v);
+  EXPECT_NE(std::string::npos, table.missing[0].reason.find("above the last bound level"));
+  // One level alone: the same search, and the reason as an error.
+  EXPECT_NEAR(MorseLevel(kCO.De, kCO.beta, kCOMass, 3), ComputeLevel(kCO, kCOMass, 3, 0).E, 1e-6);
+  EXPECT_THROW(ComputeLevel(kCO, kCOMass, 82, 0), LevelError);
+}
+
+} // namespace
+} // namespace rovib::levels::testing

@@ -1,0 +1,135 @@
+// ComputeLevels as a whole: results that do not depend on the number of threads, the order of
+// the table, normalised wave functions, and the requests it refuses.
+#include "levels/levels.h"
+#include "levels/reference_levels.h"
+#include "levels/refusal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace rovib::levels::testing {
+namespace {
+
+const Morse kCO{kCOMorseDe, kCOMorseRe, kCOMorseBeta};
+
+bool SameBits(double a, double b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+TEST(LevelsCompute, ResultsAreBitIdenticalForEveryThreadCountInTheOrderOfJThenV) {
+  LevelRequest request;
+  request.J = {30, 0, 7.5, 60};
+  request.v = std::vector<int>{4, 0, 2};
+  request.wavefunctions = true;
+  request.jobs = 1;
+  const LevelTable one = ComputeLevels(kCO, kCOMass, request);
+  request.jobs = 4;
+  const LevelTable four = ComputeLevels(kCO, kCOMass, request);
+  ASSERT_EQ(12u, one.levels.size());
+  ASSERT_EQ(one.levels.size(), four.levels.size());
+  for (std::size_t k = 0; k < one.levels.size(); ++k) {
+    const Level &a = one.levels[k], &b = four.levels[k];
+    // J as asked, then v rising.
+    EXPECT_EQ(request.J[k / 3], a.J);
+    EXPECT_EQ(std::vector<int>({0, 2, 4})[k % 3], a.v);
+    for (auto field : {&Level::E, &Level::Bv, &Level::Dv, &Level::Hv, &Level::r_mean,
+                       &Level::r_inner, &Level::r_outer})
+      EXPECT_TRUE(SameBits(a.*field, b.*field)) << "level " << k;
+    EXPECT_EQ(a.passes, b.passes);
+    EXPECT_EQ(a.psi, b.psi);
+    // Normalised: sum psi^2 h = 1.
+    double sum = 0;
+    for (double value : a.psi)
+      sum += value * value;
+    EXPECT_NEAR(1.0, sum * (a.r[1] - a.r[0]), 1e-12);
+  }
+}
+
+bool Warns(const Level &level, const std::string &word) {
+  return std::find(level.warnings.begin(), level.warnings.end(), word) != level.warnings.end();
+}
+
+TEST(LevelsCompute, WarnsOfCutTailsCoarseStepsAndTheAsymptote) {
+  struct Case {
+    const char *what;
+    GridSpec grid;
+    int v;
+    const char *warning; // nullptr: none
+  };
+  const Case cases[] = {
+      {"a fine grid about v = 0", {0.9, 1.5, 3000}, 0, nullptr},
+      {"the grid ends inside v = 3's outer tail", {0.9, 1.3, 3000}, 3, "tail-right"},
+      {"the grid starts inside v = 3's inner tail", {1.0, 1.5, 3000}, 3, "tail-left"},
+      {"3 points between nodes of v = 5", {0.8, 1.6, 60}, 5, "coarse"},
+      {"v = 80, 17 cm-1 below De", {0.8, 12.0, 400000}, 80, "near-asymptote"},
+  };
+  for (const Case &c : cases) {
+    LevelRequest request;
+    request.grid = c.grid;
+    request.v = std::vector<int>{c.v};
+    const LevelTable table = ComputeLevels(kCO, kCOMass, request);
+    ASSERT_EQ(1u, table.levels.size()) << c.what;
+    const Level &level = table.levels[0];
+    if (c.warning)
+      EXPECT_TRUE(Warns(level, c.warning)) << c.what;
+    else
+      EXPECT_TRUE(level.warnings.empty()) << c.what << ": " << level.warnings.front();
+  }
+}
+
+struct BadRequest {
+  const char *what;
+  double mass;
+  std::function<void(LevelRequest &)> change;
+  const char *message;
+};
+
+TEST(LevelsCompute, BadRequestsAreRefusedWithAOneLineMessage) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const BadRequest cases[] = {
+      {"mass 0", 0, [](LevelRequest &) {}, "reduced mass must be a positive finite"},
+      {"mass < 0", -6.8, [](LevelRequest &) {}, "reduced mass must be a positive finite"},
+      {"mass NaN", nan, [](LevelRequest &) {}, "reduced mass must be a positive finite"},
+      {"mass infinite", inf, [](LevelRequest &) {}, "reduced mass must be a positive finite"},
+      {"J < 0", 6.8,
+       [](LevelRequest &r) {
+         r.J = {0, -1};
+       },
+       "J must be a finite number >= 0"},
+      {"J NaN", 6.8, [nan](LevelRequest &r) { r.J = {nan}; }, "J must be a finite number >= 0"},
+      {"no J", 6.8, [](LevelRequest &r) { r.J.clear(); }, "no J asked for"},
+      {"v < 0", 6.8, [](LevelRequest &r) { r.v = std::vector<int>{-1}; }, "v must be >= 0"},
+      {"tolerance 0", 6.8, [](LevelRequest &r) { r.tolerance = 0; }, "tolerance must be"},
+      {"jobs 0", 6.8, [](LevelRequest &r) { r.jobs = 0; }, "jobs must be at least 1"},
+      {"grid from 0", 6.8,
+       [](LevelRequest &r) {
+         r.grid = GridSpec{0, 2, 100};
+       },
+       "grid: need 0 < r_min < r_max"},
+      {"grid reversed", 6.8,
+       [](LevelRequest &r) {
+         r.grid = GridSpec{2, 1, 100};
+       },
+       "grid: need 0 < r_min < r_max"},
+      {"grid of 2 intervals", 6.8,
+       [](LevelRequest &r) {
+         r.grid = GridSpec{1, 2, 2};
+       },
+       "grid: need at least 8 intervals"},
+  };
+  for (const BadRequest &bad : cases) {
+    LevelRequest request;
+    bad.change(request);
+    ExpectRefusal(bad.what, kCO, bad.mass, request, bad.message);
+  }
+}
+
+} // namespace
+} // namespace rovib::levels::testing

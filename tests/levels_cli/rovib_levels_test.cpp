@@ -1,0 +1,318 @@
+// rovib-levels as a user runs it, in a fresh folder on given input bytes: the Morse ladders
+// against their exact levels, the same bytes for every --jobs, the same values in every
+// format, the wave function files, a level that does not exist, and the failures of the input
+// and of the command line, each with one message and nothing on standard output.
+#include "support/test_support.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace rovib::testing {
+namespace {
+
+constexpr double kRotationalFactor = 16.857629206; // hbar^2/(2 u angstrom^2) in cm-1
+
+std::string LevelsBinary() {
+  return ROVIB_LEVELS_BINARY;
+}
+std::string Examples() {
+  return std::string(ROVIB_SOURCE_DIR) + "/examples/levels";
+}
+
+std::vector<std::string> Split(const std::string &text, char separator) {
+  std::vector<std::string> parts;
+  std::istringstream stream(text);
+  for (std::string part; std::getline(stream, part, separator);)
+    parts.push_back(part);
+  if (!text.empty() && text.back() == separator)
+    parts.emplace_back();
+  return parts;
+}
+
+// A table on standard output: its notes, its header and its rows, each a list of cells.
+struct Table {
+  std::vector<std::string> notes;
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+
+  double Value(std::size_t row, const std::string &column) const {
+    for (std::size_t c = 0; c < header.size(); ++c)
+      if (header[c] == column)
+        return std::strtod(rows.at(row).at(c).c_str(), nullptr);
+    ADD_FAILURE() << "no column " << column;
+    return 0;
+  }
+};
+
+Table ReadTable(const std::string &out, char separator = '\t') {
+  Table table;
+  for (const std::string &line : Split(out, '\n')) {
+    if (line.rfind("# ", 0) == 0) {
+      EXPECT_TRUE(table.header.empty()) << "a note after the header: " << line;
+      table.notes.push_back(line.substr(2));
+    } else if (table.header.empty()) {
+      table.header = Split(line, separator);
+    } else if (!line.empty()) {
+      table.rows.push_back(Split(line, separator));
+      EXPECT_EQ(table.header.size(), table.rows.back().size()) << line;
+    }
+  }
+  return table;
+}
+
+// The exact levels of V(r) = De (1 - exp(-beta (r - re)))^2 at J = 0.
+struct MorseCurve {
+  double De, beta, mu;
+  double omega() const { return 2 * beta * std::sqrt(De * kRotationalFactor / mu); }
+  double omega_x() const { return beta * beta * kRotationalFactor / mu; }
+  double E(int v) const { return omega() * (v + 0.5) - omega_x() * (v + 0.5) * (v + 0.5); }
+  int last_bound() const { return static_cast<int>(std::floor(omega() / (2 * omega_x()) - 0.5)); }
+};
+
+const MorseCurve kCO = {88575.80407050287, 2.324762756737991, 6.856208638};
+const MorseCurve kH2 = {39913.14898232094, 1.9044230222853424, 0.503912516};
+
+std::string MorseInput(const MorseCurve &curve, const std::string &levels) {
+  std::ostringstream text;
+  text.precision(17);
+  text << "[molecule]\nreduced_mass = " << curve.mu
+       << "\n[potential]\nform = \"morse\"\nDe = " << curve.De
+       << "\nre = 1.1\nbeta = " << curve.beta << "\n[levels]\n"
+       << levels << "\n";
+  return text.str();
+}
+
+// Runs rovib-levels with `arguments` in a fresh folder holding `files`.
+class RovibLevelsTest : public ::testing::Test {
+protected:
+  ProcessResult Run(const std::vector<std::string> &arguments,
+                    const std::map<std::string, std::string> &files = {}) {
+    for (const auto &[name, bytes] : files)
+      WriteFile(work_ / name, bytes);
+    RunOptions options;
+    options.arguments = arguments;
+    return RunBinary(LevelsBinary(), work_.path(), "", options);
+  }
+
+  TempDir work_;
+};
+
+TEST_F(RovibLevelsTest, FindsEveryMorseLevelOfH2AtItsExactEnergy) {
+  const ProcessResult run = Run({"h2.toml"}, {{"h2.toml", MorseInput(kH2, "v = \"all\"")}});
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ("", run.err);
+  const Table table = ReadTable(run.out);
+  EXPECT_EQ(Split("v J E Bv Dv Hv r_mean r_inner r_outer passes warnings", ' '), table.header);
+  ASSERT_EQ(static_cast<std::size_t>(kH2.last_bound() + 1), table.rows.size()) << run.out;
+  for (std::size_t row = 0; row < table.rows.size(); ++row) {
+    const int v = static_cast<int>(row);
+    EXPECT_EQ(std::to_string(v), table.rows[row][0]);
+    EXPECT_EQ("0", table.rows[row][1]);
+    // Within 1e-6 cm-1 of the exact level below 0.99 De at the default grid and tolerance.
+    if (kH2.E(v) < 0.99 * kH2.De) {
+      EXPECT_NEAR(kH2.E(v), table.Value(row, "E"), 1e-6) << "v = " << v;
+    }
+    EXPECT_LT(table.Value(row, "r_inner"), table.Value(row, "r_mean")) << "v = " << v;
+    EXPECT_LT(table.Value(row, "r_mean"), table.Value(row, "r_outer")) << "v = " << v;
+  }
+  std::string notes;
+  for (const std::string &note : table.notes)
+    notes += note + "\n";
+  for (const char *part :
+       {"grid: ", "asymptote: ", "CODATA 2018", "not the J = 0 rotational constant"})
+    EXPECT_NE(std::string::npos, notes.find(part)) << part;
+}
+
+TEST_F(RovibLevelsTest, TheSameBytesOnOneThreadAndOnFour) {
+  const std::string input = MorseInput(kCO, "J = [0, 7, 30]\nv = \"0..20\"");
+  const ProcessResult one =
+      Run({"co.toml", "--jobs", "1", "--wavefunctions", "one"}, {{"co.toml", input}});
+  const ProcessResult four = Run({"co.toml", "--jobs=4", "--wavefunctions", "four"});
+  ASSERT_EQ(0, one.status) << one.err;
+  ASSERT_EQ(0, four.status) << four.err;
+  EXPECT_EQ("", FirstDifference(one.out, four.out));
+  EXPECT_EQ(3u * 21u, ReadTable(one.out).rows.size());
+  const std::vector<std::string> files = ListDir(work_ / "one");
+  EXPECT_EQ(3u * 21u, files.size());
+  EXPECT_EQ(files, ListDir(work_ / "four"));
+  for (const std::string &name : files)
+    EXPECT_EQ("",
+              FirstDifference(ReadFile(work_ / "one/" + name), ReadFile(work_ / "four/" + name)))
+        << name;
+}
+
+TEST_F(RovibLevelsTest, EveryFormatHoldsTheSameValues) {
+  const std::string input = MorseInput(kCO, "J = [0, 2.5]\nv = [0, 3]");
+  const ProcessResult tsv = Run({"co.toml"}, {{"co.toml", input}});
+  const ProcessResult csv = Run({"co.toml", "--format", "csv"});
+  const ProcessResult json = Run({"co.toml", "--format", "json"});
+  for (const ProcessResult *run : {&tsv, &csv, &json})
+    ASSERT_EQ(0, run->status) << run->err;
+  const Table table = ReadTable(tsv.out);
+  ASSERT_EQ(4u, table.rows.size());
+  // The rows in the order of J, then v.
+  const char *order[][2] = {{"0", "0"}, {"3", "0"}, {"0", "2.5"}, {"3", "2.5"}};
+  for (std::size_t row = 0; row < 4; ++row) {
+    EXPECT_EQ(order[row][0], table.rows[row][0]);
+    EXPECT_EQ(order[row][1], table.rows[row][1]);
+  }
+  const Table comma = ReadTable(csv.out, ',');
+  EXPECT_EQ(table.notes, comma.notes);
+  EXPECT_EQ(table.header, comma.header);
+  EXPECT_EQ(table.rows, comma.rows);
+  // JSON: every note, then one object per level holding the same number texts.
+  for (const std::string &note : table.notes)
+    if (note.find('"') == std::string::npos && note.find('\\') == std::string::npos) {
+      EXPECT_NE(std::string::npos, json.out.find("\"" + note + "\"")) << note;
+    }
+  for (const auto &row : table.rows) {
+    std::string object = "{";
+    for (std::size_t c = 0; c + 1 < row.size(); ++c)
+      object += (c ? ", \"" : "\"") + table.header[c] + "\": " + row[c];
+    EXPECT_NE(std::string::npos, json.out.find(object)) << object << "\nin:\n" << json.out;
+  }
+  EXPECT_EQ(0u, json.out.find("{\n  \"notes\": [\n"));
+  EXPECT_EQ("\n}\n", json.out.substr(json.out.size() - 3));
+}
+
+TEST_F(RovibLevelsTest, WavefunctionsOnlyWhereAsked) {
+  const std::string input = MorseInput(kCO, "J = [0, 1]\nv = [0, 2]");
+  ASSERT_EQ(0, Run({"co.toml"}, {{"co.toml", input}}).status);
+  EXPECT_EQ(std::vector<std::string>{"co.toml"}, ListDir(work_.path()));
+
+  const ProcessResult run = Run({"co.toml", "--wavefunctions", "out/psi"});
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ((std::vector<std::string>{"co.toml", "out"}), ListDir(work_.path()));
+  EXPECT_EQ((std::vector<std::string>{"v0_J0.tsv", "v0_J1.tsv", "v2_J0.tsv", "v2_J1.tsv"}),
+            ListDir(work_ / "out/psi"));
+  // Each is normalised on the grid of the notes: sum psi^2 h = 1.
+  const std::string lines = ReadFile(work_ / "out/psi/v2_J1.tsv");
+  EXPECT_EQ(0u, lines.find("# v = 2, J = 1, E = "));
+  double sum = 0, first = 0, last = 0;
+  std::size_t points = 0;
+  for (const std::string &line : Split(lines, '\n')) {
+    if (line.empty() || line[0] == '#')
+      continue;
+    char *end = nullptr;
+    const double r = std::strtod(line.c_str(), &end);
+    const double psi = std::strtod(end, nullptr);
+    (points++ == 0 ? first : last) = r;
+    last = r;
+    sum += psi * psi;
+  }
+  ASSERT_GT(points, 100u);
+  EXPECT_NEAR(1, sum * (last - first) / static_cast<double>(points - 1), 1e-9);
+}
+
+TEST_F(RovibLevelsTest, NamesALevelThatDoesNotExistAndPrintsTheOthers) {
+  const ProcessResult run =
+      Run({"h2.toml"}, {{"h2.toml", MorseInput(kH2, "J = [0, 1]\nv = [1, 40]")}});
+  EXPECT_EQ(1, run.status);
+  const Table table = ReadTable(run.out);
+  ASSERT_EQ(2u, table.rows.size()) << run.out;
+  EXPECT_NEAR(kH2.E(1), table.Value(0, "E"), 1e-6);
+  EXPECT_EQ("1", table.rows[1][1]);
+  for (const char *J : {"0", "1"})
+    EXPECT_NE(std::string::npos,
+              run.err.find(std::string("rovib-levels: h2.toml: no level v = 40 at J = ") + J))
+        << run.err;
+}
+
+TEST_F(RovibLevelsTest, AWrongInputGetsOneMessageAndNoTable) {
+  const std::string molecule = "[molecule]\nreduced_mass = 6.856208638\n";
+  const std::string points = molecule + "[potential]\nform = \"points\"\nfile = \"c.csv\"\n"
+                                        "r_unit = \"angstrom\"\nenergy_unit = \"cm-1\"\n";
+  const struct {
+    std::map<std::string, std::string> files;
+    const char *message;
+  } cases[] = {
+      {{{"in.toml", MorseInput(kCO, "J = 0\nvv = 1")}},
+       "rovib-levels: in.toml:10:1: levels.vv: unknown key"},
+      {{{"in.toml", MorseInput(kCO, "J = \"all\"")}}, "rovib-levels: in.toml:9:5: levels.J: "},
+      {{{"in.toml", points}}, "rovib-levels: in.toml:5:8: potential.file: cannot read c.csv: "},
+      {{{"in.toml", points}, {"c.csv", "1 2\n2 1\n3 0.5\n4; 0.7\n"}},
+       "rovib-levels: in.toml:5:8: potential.file: c.csv:4: '4;' is not a number"},
+      {{}, "rovib-levels: cannot read in.toml: "},
+  };
+  for (const auto &c : cases) {
+    TempDir dir;
+    for (const auto &[name, bytes] : c.files)
+      WriteFile(dir / name, bytes);
+    RunOptions options;
+    options.arguments = {"in.toml", "--wavefunctions", "psi"};
+    const ProcessResult run = RunBinary(LevelsBinary(), dir.path(), "", options);
+    EXPECT_EQ(1, run.status) << c.message;
+    EXPECT_EQ("", run.out) << c.message;
+    EXPECT_EQ(0u, run.err.find(c.message)) << run.err;
+    EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+    EXPECT_FALSE(Exists(dir / "psi")) << c.message;
+  }
+}
+
+TEST_F(RovibLevelsTest, ACommandLineNotUnderstoodEndsWithStatusTwo) {
+  WriteFile(work_ / "co.toml", MorseInput(kCO, "v = [0]"));
+  const std::vector<std::vector<std::string>> lines = {
+      {},
+      {"co.toml", "other.toml"},
+      {"co.toml", "--format", "xml"},
+      {"co.toml", "--format"},
+      {"co.toml", "--jobs", "0"},
+      {"co.toml", "--jobs", "two"},
+      {"co.toml", "--double"},
+  };
+  for (const auto &arguments : lines) {
+    const ProcessResult run = Run(arguments);
+    EXPECT_EQ(2, run.status) << run.err;
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ(0u, run.err.find("rovib-levels: ")) << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("Try 'rovib-levels --help'.\n")) << run.err;
+  }
+  const ProcessResult help = Run({"--help"});
+  EXPECT_EQ(0, help.status);
+  for (const char *part : {"Usage: rovib-levels", "--format", "--wavefunctions", "--jobs",
+                           "1 hartree = 219474.6313632 cm-1", "1 bohr = 0.529177210903 angstrom",
+                           "hbar^2/(2 u angstrom^2) = 16.857629206 cm-1"})
+    EXPECT_NE(std::string::npos, help.out.find(part)) << part;
+  const ProcessResult version = Run({"--version"});
+  EXPECT_EQ(0, version.status);
+  EXPECT_EQ(0u, version.out.find("rovib-levels 1.")) << version.out;
+  EXPECT_EQ(std::vector<std::string>{"co.toml"}, ListDir(work_.path()));
+}
+
+TEST_F(RovibLevelsTest, ShippedExamplesRun) {
+  const struct {
+    const char *name;
+    const MorseCurve *morse; // the exact levels at J = 0, when Morse
+    double tolerance;
+  } examples[] = {
+      {"co.toml", &kCO, 1e-6},
+      {"h2.toml", &kH2, 1e-6},
+      // Sampled every 0.005 angstrom: the interpolant's error is well within 1e-4 cm-1.
+      {"co_points.toml", &kCO, 1e-4},
+      {"hcl_series.toml", nullptr, 0},
+  };
+  for (const auto &example : examples) {
+    RunOptions options;
+    options.arguments = {Examples() + "/" + example.name};
+    const ProcessResult run = RunBinary(LevelsBinary(), work_.path(), "", options);
+    ASSERT_EQ(0, run.status) << example.name << ": " << run.err;
+    const Table table = ReadTable(run.out);
+    ASSERT_FALSE(table.rows.empty()) << example.name;
+    for (std::size_t row = 0; row < table.rows.size() && example.morse; ++row) {
+      const int v = std::atoi(table.rows[row][0].c_str());
+      if (table.rows[row][1] == "0" && example.morse->E(v) < 0.99 * example.morse->De) {
+        EXPECT_NEAR(example.morse->E(v), table.Value(row, "E"), example.tolerance)
+            << example.name << " v = " << v;
+      }
+    }
+  }
+  EXPECT_TRUE(ListDir(work_.path()).empty());
+}
+
+} // namespace
+} // namespace rovib::testing

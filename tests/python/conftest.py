@@ -1,0 +1,33 @@
+# Shared fixtures of the Python tests: the states of CO as Morse curves, and where the built
+# programs and the source tree are.
+import os
+import pathlib
+
+import pytest
+import rovib
+
+SOURCE_DIR = pathlib.Path(os.environ.get("ROVIB_SOURCE_DIR", pathlib.Path(__file__).parents[2]))
+
+# CO X 1Sigma+ and A 1Pi from their spectroscopic constants (Huber and Herzberg): we, wexe
+# (cm-1), re (angstrom); the reduced mass of 12C16O (u).
+CO_MASS = 6.856208638
+CO_X = (2169.81358, 13.28831, 1.128323)
+CO_A = (1518.24, 19.40, 1.2353)
+
+
+@pytest.fixture(scope="session")
+def co_x():
+    return rovib.Morse.from_constants(*CO_X, CO_MASS)
+
+
+@pytest.fixture(scope="session")
+def co_a():
+    return rovib.Morse.from_constants(*CO_A, CO_MASS)
+
+
+@pytest.fixture(scope="session")
+def rovib_levels_binary():
+    path = os.environ.get("ROVIB_LEVELS")
+    if not path or not os.access(path, os.X_OK):
+        pytest.skip("the rovib-levels program is not built (ROVIB_LEVELS)")
+    return path

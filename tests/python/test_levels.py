@@ -1,0 +1,185 @@
+# The module's levels are rovib-levels' levels, bit for bit; a level's object carries the same
+# numbers and its normalised wave function; bad input raises instead of crashing.
+import math
+import pickle
+import subprocess
+import warnings
+
+import numpy as np
+import pytest
+import rovib
+
+from conftest import CO_MASS, CO_X
+
+COLUMNS = ["v", "J", "E", "Bv", "Dv", "Hv", "r_mean", "r_inner", "r_outer", "passes", "warnings"]
+
+
+def run_cli(binary, directory, toml):
+    path = directory / "input.toml"
+    path.write_text(toml)
+    done = subprocess.run([binary, str(path), "--jobs", "2"], capture_output=True, text=True,
+                          timeout=120)
+    assert done.returncode == 0, done.stderr
+    lines = [line for line in done.stdout.splitlines() if not line.startswith("#")]
+    assert lines[0].split("\t") == COLUMNS
+    return [line.split("\t") for line in lines[1:]]
+
+
+def points_curve():
+    # A Morse curve of CO sampled every 0.01 angstrom, as a CSV and as arrays.
+    De, re, beta = 88575.80407050287, 1.128323, 2.324762756737991
+    r = np.round(np.arange(0.8, 4.0, 0.01), 10)
+    return r, De * (1 - np.exp(-beta * (r - re))) ** 2
+
+
+CASES = {
+    "morse": (
+        'form = "morse"\nDe = 88575.80407050287\nre = 1.128323\nbeta = 2.324762756737991\n',
+        lambda: rovib.Morse(88575.80407050287, 1.128323, 2.324762756737991),
+        {"J": [0, 7], "v": [0, 1, 5, 20]},
+    ),
+    "series": (
+        'form = "series"\nre_bohr = 2.1322\ncoefficients = [0.0, 0.5, -0.8, 0.7]\n',
+        lambda: rovib.Series(2.1322, [0.0, 0.5, -0.8, 0.7]),
+        {"J": [0], "v": [0, 1, 2]},
+    ),
+    "points": (
+        'form = "points"\nfile = "curve.csv"\nr_unit = "angstrom"\nenergy_unit = "cm-1"\n',
+        lambda: rovib.Points(*points_curve()),
+        {"J": [2.5], "v": [0, 3]},
+    ),
+}
+
+
+@pytest.mark.parametrize("form", CASES)
+def test_the_table_is_rovib_levels_table_to_the_last_bit(form, rovib_levels_binary, tmp_path):
+    potential_toml, potential, request = CASES[form]
+    r, V = points_curve()
+    with open(tmp_path / "curve.csv", "w") as out:
+        out.write("# r (angstrom), V (cm-1)\n")
+        out.writelines(f"{a!r}, {b!r}\n" for a, b in zip(r, V))
+    toml = (f"[molecule]\nreduced_mass = {CO_MASS!r}\n[potential]\n{potential_toml}"
+            f"[levels]\nJ = {request['J']}\nv = {request['v']}\n")
+    rows = run_cli(rovib_levels_binary, tmp_path, toml)
+    table = rovib.levels(potential(), CO_MASS, **request, jobs=3)
+    assert list(table) == COLUMNS
+    assert len(rows) == len(table["E"]) == len(request["J"]) * len(request["v"])
+    for k, name in enumerate(COLUMNS):
+        cli = [row[k] for row in rows]
+        if name == "warnings":
+            assert cli == list(table[name])
+        else:
+            # The program prints shortest round-trip texts: they read back as the same doubles.
+            assert [float(text) for text in cli] == table[name].tolist(), name
+
+
+def test_a_level_carries_the_table_row_and_its_normalised_wave_function(co_x):
+    table = rovib.levels(co_x, CO_MASS, J=[3], v=[4])
+    level = rovib.level(co_x, CO_MASS, v=4, J=3)
+    for name in ["v", "J", "E", "Bv", "Dv", "Hv", "r_mean", "r_inner", "r_outer", "passes"]:
+        assert getattr(level, name) == table[name][0], name
+    assert level.turning_points == (level.r_inner, level.r_outer)
+    r, psi = level.r, level.psi
+    assert r.shape == psi.shape and r.size > 100
+    h = r[1] - r[0]
+    assert np.sum(psi * psi) * h == pytest.approx(1, abs=1e-12)
+    assert np.sum(psi * psi * r) * h == pytest.approx(level.r_mean, rel=1e-10)
+    # Four nodes inside the turning points' neighbourhood, none in the tails.
+    core = np.abs(psi) > 1e-8 * np.abs(psi).max()
+    assert np.count_nonzero(np.diff(np.sign(psi[core])) != 0) == 4
+    with pytest.raises(ValueError):
+        psi[0] = 1  # a read-only view of the level's own values
+    copy = pickle.loads(pickle.dumps(level))
+    assert (copy.E, copy.v, copy.warnings) == (level.E, level.v, level.warnings)
+    assert np.array_equal(copy.psi, psi)
+
+
+def test_results_do_not_depend_on_the_number_of_threads(co_x):
+    one = rovib.levels(co_x, CO_MASS, J="0..3", v=[0, 2, 9], jobs=1)
+    four = rovib.levels(co_x, CO_MASS, J="0..3", v=[0, 2, 9], jobs=4)
+    assert one["J"].tolist() == [0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3]
+    for name in one:
+        assert np.array_equal(one[name], four[name]), name
+
+
+def test_the_table_makes_a_data_frame(co_x):
+    pandas = pytest.importorskip("pandas")
+    frame = pandas.DataFrame(rovib.levels(co_x, CO_MASS, v=[0, 1, 2]))
+    assert list(frame.v) == [0, 1, 2]
+    we, wexe, _ = CO_X
+    exact = [we * (v + 0.5) - wexe * (v + 0.5) ** 2 for v in range(3)]
+    assert frame.E.tolist() == pytest.approx(exact, abs=1e-6)
+
+
+def curve(n=20):
+    r = np.linspace(0.8, 3.0, n)
+    return r, 40000 * (1 - np.exp(-2.3 * (r - 1.13))) ** 2
+
+
+BAD = {
+    "negative mass": lambda m: rovib.levels(m, -1.0),
+    "zero mass": lambda m: rovib.levels(m, 0.0),
+    "NaN mass": lambda m: rovib.levels(m, math.nan),
+    "empty points": lambda m: rovib.levels(rovib.Points([], []), CO_MASS),
+    "NaN in V": lambda m: rovib.levels(
+        rovib.Points(curve()[0], np.where(np.arange(20) == 7, np.nan, curve()[1])), CO_MASS),
+    "unsorted r": lambda m: rovib.levels(rovib.Points(curve()[0][::-1], curve()[1]), CO_MASS),
+    "lengths differ": lambda m: rovib.levels(rovib.Points(curve()[0], curve()[1][:-1]), CO_MASS),
+    "two-dimensional r": lambda m: rovib.Points(np.ones((3, 4)), np.ones(12)),
+    "unknown r unit": lambda m: rovib.Points(*curve(), r_unit="nm"),
+    "unknown energy unit": lambda m: rovib.Points(*curve(), energy_unit="kcal"),
+    "negative De": lambda m: rovib.levels(rovib.Morse(-5.0, 1.1, 2.0), CO_MASS),
+    "empty series": lambda m: rovib.levels(rovib.Series(2.1, []), CO_MASS),
+    "bad v": lambda m: rovib.levels(m, CO_MASS, v="some"),
+    "bad J range": lambda m: rovib.levels(m, CO_MASS, J="3..1"),
+    "negative J": lambda m: rovib.levels(m, CO_MASS, J=-1),
+    "inverted grid": lambda m: rovib.levels(m, CO_MASS, grid=(3.0, 0.7, 1000)),
+    "grid key": lambda m: rovib.levels(m, CO_MASS, grid={"r_min": 0.7, "r_max": 3, "n": 9}),
+    "no jobs": lambda m: rovib.levels(m, CO_MASS, jobs=0),
+    "bad tolerance": lambda m: rovib.levels(m, CO_MASS, tolerance=-1.0),
+}
+
+
+@pytest.mark.parametrize("case", BAD)
+def test_bad_input_raises_value_error_with_a_message(case, co_x):
+    with pytest.raises(ValueError) as raised:
+        BAD[case](co_x)
+    assert len(str(raised.value)) > 10
+
+
+def test_a_level_the_potential_lacks(co_x):
+    with pytest.raises(RuntimeError, match="500"):
+        rovib.level(co_x, CO_MASS, v=500)
+    with pytest.warns(RuntimeWarning, match="500"):
+        table = rovib.levels(co_x, CO_MASS, v=[1, 500])
+    assert table["v"].tolist() == [1]
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        with pytest.raises(RuntimeWarning):
+            rovib.levels(co_x, CO_MASS, v=[500])
+    with pytest.raises(TypeError):
+        rovib.levels("morse", CO_MASS)
+
+
+def test_rovib_levels_prints_the_franck_condon_table_of_two_inputs(rovib_levels_binary, tmp_path,
+                                                                   co_x, co_a):
+    def toml(curve, v):
+        return (f"[molecule]\nreduced_mass = {CO_MASS!r}\n[potential]\nform = \"morse\"\n"
+                f"De = {curve.De!r}\nre = {curve.re!r}\nbeta = {curve.beta!r}\n"
+                f"[levels]\nJ = [0]\nv = {v}\n")
+    (tmp_path / "x.toml").write_text(toml(co_x, [0, 1]))
+    (tmp_path / "a.toml").write_text(toml(co_a, [0, 1, 2]))
+    done = subprocess.run([rovib_levels_binary, "x.toml", "--franck-condon", "a.toml"],
+                          capture_output=True, text=True, cwd=tmp_path, timeout=120)
+    assert done.returncode == 0, done.stderr
+    lines = [line.split("\t") for line in done.stdout.splitlines() if not line.startswith("#")]
+    assert lines[0] == ["v''", "v'", "J''", "J'", "overlap", "FCF"]
+    rows = [[float(cell) for cell in line] for line in lines[1:]]
+    assert [row[:2] for row in rows] == [[i, j] for i in range(2) for j in range(3)]
+    lower = rovib.ladder(co_x, CO_MASS, v=[0, 1])
+    upper = rovib.ladder(co_a, CO_MASS, v=[0, 1, 2])
+    assert [row[5] for row in rows] == rovib.franck_condon(lower, upper).ravel().tolist()
+    assert [row[4] for row in rows] == [rovib.overlap(a, b) for a in lower for b in upper]
+    missing = subprocess.run([rovib_levels_binary, "x.toml", "--franck-condon", "none.toml"],
+                             capture_output=True, text=True, cwd=tmp_path, timeout=120)
+    assert missing.returncode == 1 and missing.stdout == "" and "none.toml" in missing.stderr
