@@ -27,6 +27,10 @@ bool TooFewPointsPerNode(double SN, std::int32_t NV) {
   return Store<double>(SN / (static_cast<double>(NV) + 1)) < 10;
 }
 
+const textio::RecordLayout kWavefunctionLayout{textio::TextItem("R="), textio::kSingleItem,
+                                               textio::TextItem("                     "),
+                                               textio::TextItem("P="), textio::kDoubleItem};
+
 void TextAndValue(textio::RecordWriter &writer, Channel channel, std::string_view text,
                   double value) {
   writer.BeginRecord(channel);
@@ -63,14 +67,8 @@ void WriteWavefunction(const potential::RunParameters &params,
   writer.OpenFile("Wavefunction.OUT");
   const auto N = static_cast<std::size_t>(grid.N);
   for (std::size_t I = 0; I <= N; ++I) {
-    writer.BeginRecord(Channel::File);
-    writer.PutText("R=");
-    writer.PutSingle(textio::InSingleLayout(
-        potential::Radius(static_cast<std::int32_t>(I), derived.H, params.R1)));
-    writer.PutText("                     ");
-    writer.PutText("P=");
-    writer.PutDouble(grid.P[I]);
-    writer.EndRecord();
+    const Real X = potential::Radius(static_cast<std::int32_t>(I), derived.H, params.R1);
+    writer.PutFileRecord(kWavefunctionLayout, {textio::InSingleLayout(X), grid.P[I]});
   }
   if (TailTooLarge<Real>(grid.P[0]))
     TextAndValue(writer, Channel::File, "WARNING.|P(0)|>E-5. DECREASE R1 AND COMPARE. PRESENT P(0)",

@@ -75,16 +75,13 @@ void SizeGrid(const potential::RunParameters &params, Grid &grid, textio::RunEnd
 
 namespace {
 
-template <typename Real>
-void PointRecord(textio::RecordWriter &writer, Real X, std::string_view label, double U) {
-  writer.BeginRecord(textio::Channel::File);
-  writer.PutText("X=");
-  writer.PutSingle(textio::InSingleLayout(X));
-  writer.PutText("            ");
-  writer.PutText(label);
-  writer.PutDouble(U);
-  writer.EndRecord();
-}
+// The records of points 1 to N and of point 0.
+const textio::RecordLayout kPointLayout{textio::TextItem("X="), textio::kSingleItem,
+                                        textio::TextItem("            "), textio::TextItem("U="),
+                                        textio::kDoubleItem};
+const textio::RecordLayout kPointZeroLayout{textio::TextItem("X="), textio::kSingleItem,
+                                            textio::TextItem("            "),
+                                            textio::TextItem("U(0)="), textio::kDoubleItem};
 
 } // namespace
 
@@ -103,11 +100,12 @@ void BuildPotential(const potential::RunParameters &params,
   for (std::int32_t I = 1; I <= last; ++I) {
     const Real X = Radius(I, derived.H, params.R1);
     grid.U[static_cast<std::size_t>(I)] = PointPotential(X, params, derived, numerator);
-    PointRecord(writer, X, "U=", grid.U[static_cast<std::size_t>(I)]);
+    writer.PutFileRecord(kPointLayout,
+                         {textio::InSingleLayout(X), grid.U[static_cast<std::size_t>(I)]});
   }
   const Real X0 = Store<Real>(params.R1);
   grid.U[0] = PointPotential(X0, params, derived, numerator);
-  PointRecord(writer, X0, "U(0)=", grid.U[0]);
+  writer.PutFileRecord(kPointZeroLayout, {textio::InSingleLayout(X0), grid.U[0]});
   writer.CloseFile();
 }
 

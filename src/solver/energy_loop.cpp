@@ -17,6 +17,8 @@ using textio::Wide;
 
 namespace {
 
+const textio::RecordLayout kStepLayout{textio::TextItem("dE="), textio::kSingleItem};
+
 // Each pass depends on nothing but the energy it starts from, so an estimate met a second time
 // means the corrections go round in a cycle that never reaches the threshold.
 bool SeenBefore(const std::vector<double> &estimates, double ENER) {
@@ -75,10 +77,7 @@ void RunEnergyLoop(potential::RunParameters &params,
     params.ENER = Store<double>(params.ENER + correction);
     ++loop.passes;
 
-    writer.BeginRecord(textio::Channel::File);
-    writer.PutText("dE=");
-    writer.PutSingle(textio::InSingleLayout(loop.dE));
-    writer.EndRecord();
+    writer.PutFileRecord(kStepLayout, {textio::InSingleLayout(loop.dE)});
 
     const Real size = std::fabs(loop.dE);
     if (!(Wide(size) > params.TRE))

@@ -117,6 +117,7 @@ OutputOpening OpenOutputName(const std::string &path) {
     Refuse(opening, refusal);
     return opening;
   }
+  opening.mode = info.st_mode;
   // Only the open was not to wait; the writes to a device wait as they do on any descriptor.
   const int status_flags = ::fcntl(opening.fd, F_GETFL);
   if (status_flags != -1)

@@ -12,6 +12,7 @@ struct OutputOpening {
   int fd = -1;          // the open descriptor, or -1
   int access = 0;       // O_RDWR, O_RDONLY or O_WRONLY: the access granted
   bool created = false; // the file did not exist and was created empty
+  unsigned mode = 0;    // the st_mode of what was opened, when fd is not -1
   int error = 0;        // the errno of a failed open, when fd is -1 and refusal is 0
   int refusal = 0;      // the report number of a name refused for what stands under it
 };

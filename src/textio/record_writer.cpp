@@ -9,8 +9,10 @@
 #include "textio/report_numbers.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -92,7 +94,91 @@ std::string_view ControlPrefix(char control, bool line_pending) {
   }
 }
 
+std::size_t FieldWidth(ItemKind kind) {
+  switch (kind) {
+  case ItemKind::Integer:
+    return kIntegerField;
+  case ItemKind::Single:
+    return kSingleField;
+  case ItemKind::Double:
+    return kDoubleField;
+  case ItemKind::Text:
+    break;
+  }
+  return 0;
+}
+
 } // namespace
+
+ItemKind NumberItem::Field() const {
+  switch (kind_) {
+  case Kind::Integer:
+    return ItemKind::Integer;
+  case Kind::Single:
+  case Kind::SingleLayout:
+    return ItemKind::Single;
+  case Kind::Double:
+    break;
+  }
+  return ItemKind::Double;
+}
+
+std::size_t NumberItem::Format(char *out) const {
+  switch (kind_) {
+  case Kind::Integer:
+    return FormatInteger(static_cast<std::int32_t>(value_), out);
+  case Kind::Single:
+    return FormatSingle(static_cast<float>(value_), out);
+  case Kind::SingleLayout:
+    return FormatSingle(SingleLayout{value_}, out);
+  case Kind::Double:
+    break;
+  }
+  return FormatDouble(value_, out);
+}
+
+// The same steps as PlaceText and PlaceNumber on an empty line, with each number's text taken as
+// no longer than its field (no text is): a record that would need a second line keeps only its
+// items, and is written item by item.
+RecordLayout::RecordLayout(const LayoutItem *items, std::size_t count) {
+  std::size_t room = kLineRoom;
+  std::size_t blanks_owed = 1;
+  bool after_number = false;
+  for (const LayoutItem *end = items + count; items != end; ++items) {
+    const LayoutItem &item = *items;
+    items_.push_back({item.kind, std::string(item.text)});
+    if (!one_line_)
+      continue;
+    std::size_t width = item.text.size();
+    if (item.kind != ItemKind::Text) {
+      width = FieldWidth(item.kind) + (after_number ? 1 : 0);
+      blanks_owed += width;
+    }
+    if (width >= room || (item.kind != ItemKind::Text && field_count_ == kMaxFields)) {
+      one_line_ = false;
+      continue;
+    }
+    std::memset(line_ + length_, ' ', blanks_owed);
+    length_ += blanks_owed;
+    blanks_owed = 0;
+    if (item.kind == ItemKind::Text) {
+      std::memcpy(line_ + length_, item.text.data(), item.text.size());
+      length_ += item.text.size();
+    } else {
+      field_kinds_[field_count_] = item.kind;
+      field_ends_[field_count_] = length_;
+      ++field_count_;
+    }
+    room -= width;
+    after_number = item.kind != ItemKind::Text;
+  }
+  if (!one_line_)
+    return;
+  std::memset(line_ + length_, ' ', blanks_owed);
+  length_ += blanks_owed;
+  std::memcpy(line_ + length_, kLineEnd.data(), kLineEnd.size());
+  length_ += kLineEnd.size();
+}
 
 RecordWriter::RecordWriter(RunEnd &run_end, int stdout_fd)
     : run_end_(run_end), stdout_fd_(stdout_fd) {
@@ -141,8 +227,7 @@ void RecordWriter::OpenFile(std::string_view name) {
       Fail(kNoMemory, ErrorContext::None, "");
     Fail(OpenFailureNumber(opening.error), ErrorContext::Open, path);
   }
-  struct stat info {};
-  if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (S_ISDIR(opening.mode)) {
     ::close(fd);
     Fail(kAccessDenied, ErrorContext::Open, path);
   }
@@ -150,7 +235,7 @@ void RecordWriter::OpenFile(std::string_view name) {
   file_fd_ = fd;
   file_name_ = path;
   file_writable_ = access != O_RDONLY;
-  file_regular_ = S_ISREG(info.st_mode);
+  file_regular_ = S_ISREG(opening.mode);
   // A created file is empty already; an existing one is emptied at its first record.
   write_started_ = created;
   block_fill_ = 0;
@@ -208,30 +293,82 @@ void RecordWriter::PutText(std::string_view text) {
 }
 
 void RecordWriter::PutInteger(std::int32_t value) {
-  char text[kNumberTextCapacity];
-  PlaceNumber(text, FormatInteger(value, text), kIntegerField);
+  PutNumber(value);
 }
 
 void RecordWriter::PutSingle(float value) {
-  char text[kNumberTextCapacity];
-  PlaceNumber(text, FormatSingle(value, text), kSingleField);
+  PutNumber(value);
 }
 
 void RecordWriter::PutSingle(SingleLayout value) {
-  char text[kNumberTextCapacity];
-  PlaceNumber(text, FormatSingle(value, text), kSingleField);
+  PutNumber(value);
 }
 
 void RecordWriter::PutDouble(double value) {
+  PutNumber(value);
+}
+
+void RecordWriter::PutNumber(const NumberItem &number) {
   char text[kNumberTextCapacity];
-  PlaceNumber(text, FormatDouble(value, text), kDoubleField);
+  PlaceNumber(text, number.Format(text), FieldWidth(number.Field()));
+}
+
+void RecordWriter::PutFileRecord(const RecordLayout &layout, const NumberItem *numbers,
+                                 std::size_t count) {
+  if (!layout.one_line_) {
+    BeginRecord(Channel::File);
+    const NumberItem *number = numbers;
+    for (const RecordLayout::OwnedItem &item : layout.items_) {
+      if (item.kind == ItemKind::Text) {
+        PutText(item.text);
+      } else {
+        assert(number != numbers + count && number->Field() == item.kind);
+        PutNumber(*number++);
+      }
+    }
+    EndRecord();
+    return;
+  }
+  assert(count == layout.field_count_);
+  channel_ = Channel::File;
+  CutFileIfFirstRecord();
+  if (file_fd_ < 0)
+    return;
+  // The line is laid where the block has room for the longest line, or else beside it and then
+  // appended; the block counts its bytes only once the numbers are in. (A copy of the whole
+  // capacity is a few moves; what lies beyond the line is not counted.)
+  char aside[RecordLayout::kLineCapacity];
+  const std::size_t length = layout.length_;
+  const bool in_block = sizeof block_ - block_fill_ >= RecordLayout::kLineCapacity;
+  char *line = in_block ? block_ + block_fill_ : aside;
+  std::memcpy(line, layout.line_, RecordLayout::kLineCapacity);
+  for (std::size_t field = 0; field < count; ++field) {
+    assert(numbers[field].Field() == layout.field_kinds_[field]);
+    char text[kNumberTextCapacity];
+    const std::size_t text_length = numbers[field].Format(text);
+    assert(text_length <= FieldWidth(layout.field_kinds_[field]));
+    std::memcpy(line + layout.field_ends_[field] - text_length, text, text_length);
+  }
+  if (in_block) {
+    block_fill_ += length;
+    if (block_fill_ == sizeof block_)
+      FlushBlock();
+  } else {
+    AppendToBlock({aside, length});
+  }
+  EndFileRecord();
+}
+
+void RecordWriter::EndFileRecord() {
+  if (file_fd_ >= 0)
+    record_end_ = file_written_ + block_fill_;
 }
 
 void RecordWriter::EndRecord() {
   WriteOwedBlanks();
   EndLine();
-  if (channel_ == Channel::File && file_fd_ >= 0)
-    record_end_ = file_written_ + block_fill_;
+  if (channel_ == Channel::File)
+    EndFileRecord();
   if (channel_ == Channel::StandardOutput) {
     WriteStandardOutput(stdout_record_);
     stdout_record_.clear();

@@ -7,13 +7,85 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace rovib::textio {
 
 /// Where a record goes: the file channel's connected file, or standard output.
 enum class Channel { File, StandardOutput };
+
+/// What an item of a record layout is: a text, or the field of an integer, a single or a double.
+enum class ItemKind : std::uint8_t { Text, Integer, Single, Double };
+
+/// One item of a record layout: a text, or the field of a number given when the record is
+/// written.
+struct LayoutItem {
+  ItemKind kind;
+  std::string_view text; // a text item's bytes
+};
+
+/// A text item of a layout.
+constexpr LayoutItem TextItem(std::string_view text) {
+  return {ItemKind::Text, text};
+}
+/// The field of an integer, a single value (or a double in its layout) and a double value.
+constexpr LayoutItem kIntegerItem{ItemKind::Integer, {}};
+constexpr LayoutItem kSingleItem{ItemKind::Single, {}};
+constexpr LayoutItem kDoubleItem{ItemKind::Double, {}};
+
+/// A number of a record written from a layout, in the field its kind calls for.
+class NumberItem {
+public:
+  // Implicit, so that a record's numbers are listed as they are. Every one of them is held
+  // exactly by a double.
+  NumberItem(std::int32_t value) : kind_(Kind::Integer), value_(value) {}
+  NumberItem(float value) : kind_(Kind::Single), value_(static_cast<double>(value)) {}
+  NumberItem(SingleLayout value) : kind_(Kind::SingleLayout), value_(value.value) {}
+  NumberItem(double value) : kind_(Kind::Double), value_(value) {}
+
+  /// The field the number takes.
+  ItemKind Field() const;
+  /// Writes the number's text into `out` (no terminator) and returns its length.
+  std::size_t Format(char *out) const;
+
+private:
+  enum class Kind : std::uint8_t { Integer, Single, SingleLayout, Double } kind_;
+  double value_;
+};
+
+/// The fixed layout of a file record: its texts and number fields, laid out once. A record that
+/// fits on one line is then written by copying its line and placing the numbers in their fields.
+class RecordLayout {
+public:
+  /// Lays out a record of `items`, with the rules of the writer's items.
+  RecordLayout(std::initializer_list<LayoutItem> items)
+      : RecordLayout(items.begin(), items.size()) {}
+  /// Lays out a record of the `count` items at `items`.
+  RecordLayout(const LayoutItem *items, std::size_t count);
+
+private:
+  friend class RecordWriter;
+  // The most bytes of a line: its leading blank, 79 columns, CR LF.
+  static constexpr std::size_t kLineCapacity = 82;
+  static constexpr std::size_t kMaxFields = 4;
+
+  struct OwnedItem {
+    ItemKind kind;
+    std::string text;
+  };
+  std::vector<OwnedItem> items_; // as given, for a record that does not fit on one line
+  bool one_line_ = true;
+  // The record's line, blanks where its numbers go, CR LF included.
+  char line_[kLineCapacity] = {};
+  std::size_t length_ = 0;
+  // The field of each number, in order: its kind and the column after its last character.
+  std::size_t field_count_ = 0;
+  ItemKind field_kinds_[kMaxFields] = {};
+  std::size_t field_ends_[kMaxFields] = {};
+};
 
 /// Owns the file channel (at most one file) and standard output for the whole run.
 class RecordWriter {
@@ -42,6 +114,13 @@ public:
   void PutDouble(double value);
   /// Ends the record.
   void EndRecord();
+  /// Writes a whole record on the file channel from `layout`, its numbers in order; the same bytes
+  /// as the record built item by item. Not within a record being built.
+  void PutFileRecord(const RecordLayout &layout, std::initializer_list<NumberItem> numbers) {
+    PutFileRecord(layout, numbers.begin(), numbers.size());
+  }
+  /// The same with the `count` numbers at `numbers`.
+  void PutFileRecord(const RecordLayout &layout, const NumberItem *numbers, std::size_t count);
 
   /// Writes `bytes` to standard output at once, as the stop text does; reports a failed write.
   void WriteStandardOutput(std::string_view bytes);
@@ -52,6 +131,8 @@ public:
 
 private:
   // Implementation state; see record_writer.cpp.
+  void PutNumber(const NumberItem &number);
+  void EndFileRecord();
   void PlaceNumber(const char *text, std::size_t length, std::size_t field_width);
   void PlaceText(std::string_view text);
   void WriteOwedBlanks();

@@ -69,6 +69,33 @@ void WriteRecord(RecordWriter &writer, Channel channel, const std::vector<Item> 
   writer.EndRecord();
 }
 
+// The same record as a layout and its numbers, written in one step.
+void WriteFromLayout(RecordWriter &writer, const std::vector<Item> &items) {
+  std::vector<LayoutItem> layout_items;
+  std::vector<NumberItem> numbers;
+  for (const Item &item : items) {
+    switch (item.kind) {
+    case Item::Kind::Text:
+      layout_items.push_back(TextItem(item.text));
+      break;
+    case Item::Kind::Integer:
+      layout_items.push_back(kIntegerItem);
+      numbers.emplace_back(item.integer);
+      break;
+    case Item::Kind::Single:
+      layout_items.push_back(kSingleItem);
+      numbers.emplace_back(item.single);
+      break;
+    case Item::Kind::Double:
+      layout_items.push_back(kDoubleItem);
+      numbers.emplace_back(item.dbl);
+      break;
+    }
+  }
+  const RecordLayout layout(layout_items.data(), layout_items.size());
+  writer.PutFileRecord(layout, numbers.data(), numbers.size());
+}
+
 std::string Blanks(std::size_t count) {
   return std::string(count, ' ');
 }
@@ -255,16 +282,30 @@ std::vector<LayoutCase> LayoutCases() {
   };
 }
 
+// Item by item, and from a layout of the same items: a record that fits on one line is laid
+// from its layout, one that does not is written item by item.
 TEST_F(RecordWriterTest, LaysOutRecordsOnAFile) {
+  const struct {
+    const char *what;
+    std::function<void(RecordWriter &, const std::vector<Item> &)> write;
+  } ways[] = {
+      {"item by item",
+       [](RecordWriter &w, const std::vector<Item> &items) {
+         WriteRecord(w, Channel::File, items);
+       }},
+      {"from a layout", WriteFromLayout},
+  };
   const std::vector<LayoutCase> cases = LayoutCases();
-  for (std::size_t i = 0; i < cases.size(); ++i) {
-    SCOPED_TRACE(cases[i].what);
-    const std::string path = dir_ / ("case" + std::to_string(i));
-    RecordWriter writer(run_end_, stdout_fd_);
-    writer.OpenFile(path);
-    WriteRecord(writer, Channel::File, cases[i].items);
-    writer.CloseFile();
-    EXPECT_EQ(testing::FirstDifference(cases[i].file, ReadFile(path)), "");
+  for (const auto &way : ways) {
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      SCOPED_TRACE(std::string(way.what) + ": " + cases[i].what);
+      const std::string path = dir_ / ("case" + std::to_string(i));
+      RecordWriter writer(run_end_, stdout_fd_);
+      writer.OpenFile(path);
+      way.write(writer, cases[i].items);
+      writer.CloseFile();
+      EXPECT_EQ(testing::FirstDifference(cases[i].file, ReadFile(path)), "");
+    }
   }
   EXPECT_EQ(StandardOutput(), "");
 }
@@ -373,6 +414,41 @@ TEST_F(RecordWriterTest, FileBytesGoOutInBlocksOf1024) {
   EXPECT_EQ(ReadFile(path), Repeat(kStepLine, 149));
 }
 
+// Records of a layout and records built item by item, mixed, with lines of three lengths so that
+// the block ends at many places within a line; no file connected drops a record of either kind.
+TEST_F(RecordWriterTest, LayoutRecordsShareTheBlockWithItemRecords) {
+  // One run writes in a folder: the two writers take one each.
+  TempDir other_dir;
+  const std::string by_items = dir_ / "by_items";
+  const std::string mixed = other_dir / "mixed";
+  RecordWriter items_writer(run_end_, stdout_fd_);
+  RecordWriter mixed_writer(run_end_, stdout_fd_);
+  const std::vector<Item> dropped = {T("dE="), S(1.0f)};
+  WriteRecord(items_writer, Channel::File, dropped);
+  WriteFromLayout(mixed_writer, dropped);
+  items_writer.OpenFile(by_items);
+  mixed_writer.OpenFile(mixed);
+  for (int i = 0; i < 500; ++i) {
+    const float X = 0.85f + 0.001f * static_cast<float>(i);
+    const double U = -1.0e5 + 1234.56789012345 * i;
+    std::vector<Item> record = {T("X="), S(X), T(Blanks(12)), T("U="), D(U)};
+    if (i % 3 == 1)
+      record = {T("dE="), S(-X)};
+    else if (i % 3 == 2)
+      record = {T("V="), I(i), I(-i), D(1.0 / U)};
+    WriteRecord(items_writer, Channel::File, record);
+    if (i % 2 == 0)
+      WriteFromLayout(mixed_writer, record);
+    else
+      WriteRecord(mixed_writer, Channel::File, record);
+  }
+  items_writer.CloseOutputs();
+  mixed_writer.CloseOutputs();
+  EXPECT_GT(ReadFile(by_items).size(), 20000u);
+  EXPECT_EQ(testing::FirstDifference(ReadFile(by_items), ReadFile(mixed)), "");
+  EXPECT_TRUE(run_end_.reports.empty());
+}
+
 TEST_F(RecordWriterTest, OpeningCreatesANewFileWithTheUsualPermissions) {
   const mode_t saved = umask(027);
   RecordWriter writer(run_end_, stdout_fd_);
@@ -410,6 +486,13 @@ TEST_F(RecordWriterTest, ExistingFileIsEmptiedAtItsFirstRecordOnly) {
        [](RecordWriter &w, const std::string &p) {
          w.OpenFile(p);
          WriteSteps(w, 1);
+         w.CloseOutputs();
+       },
+       kStepLine},
+      {"one record from a layout",
+       [](RecordWriter &w, const std::string &p) {
+         w.OpenFile(p);
+         WriteFromLayout(w, {T("dE="), S(-0.001234567f)});
          w.CloseOutputs();
        },
        kStepLine},
@@ -559,6 +642,19 @@ TEST_F(FullDeviceTest, FullBlockFailsWhileWritingAndIsNotWrittenAgain) {
   RecordWriter writer(run_end_, stdout_fd_);
   writer.OpenFile(full_);
   EXPECT_EQ(Reported(run_end_, [&] { WriteSteps(writer, 60); }), "6422 WRITE(" + full_ + ")\n");
+  writer.CloseOutputs();
+  EXPECT_EQ(run_end_.reports.size(), 1u);
+}
+
+TEST_F(FullDeviceTest, FullBlockOfLayoutRecordsFailsOnce) {
+  RecordWriter writer(run_end_, stdout_fd_);
+  writer.OpenFile(full_);
+  EXPECT_EQ(Reported(run_end_,
+                     [&] {
+                       for (int i = 0; i < 60; ++i)
+                         WriteFromLayout(writer, {T("dE="), S(-0.001234567f)});
+                     }),
+            "6422 WRITE(" + full_ + ")\n");
   writer.CloseOutputs();
   EXPECT_EQ(run_end_.reports.size(), 1u);
 }
