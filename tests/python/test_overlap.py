@@ -3,6 +3,7 @@
 # interpreter's lock released while levels are computed.
 import math
 import os
+import re
 import threading
 import time
 
@@ -105,28 +106,46 @@ def usable_cores():
     return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count()
 
 
+def longest_pause_of_this_thread(work):
+    """Runs `work` on another thread and returns (the longest time this thread went without
+    running Python meanwhile, how long `work` took). A call that holds the interpreter's lock
+    stops this thread for its whole length; one that releases it hardly at all."""
+    done = threading.Event()
+    times = {}
+
+    def worker():
+        times["start"] = time.perf_counter()
+        work()
+        times["end"] = time.perf_counter()
+        done.set()
+
+    thread = threading.Thread(target=worker)
+    last = time.perf_counter()
+    longest = 0.0
+    thread.start()
+    while not done.is_set():
+        now = time.perf_counter()
+        longest = max(longest, now - last)
+        last = now
+    thread.join()
+    return longest, times["end"] - times["start"]
+
+
 @pytest.mark.skipif(usable_cores() < 2, reason="needs two cores")
-def test_two_threads_compute_a_scan_in_about_half_the_time_of_one(co_x):
-    # A scan of 2 x 12 rotational ladders, each computed on one library thread: the threads run
-    # at once only when the module releases the lock. Held, two threads would take as long as
-    # one; the best of three tries must be well under that.
-    def task():
-        rovib.levels(co_x, CO_MASS, J="0..11", v=[0, 1, 2, 3], jobs=1)
+def test_a_scan_leaves_the_interpreter_to_other_threads(co_x):
+    # One call that computes a scan of 41 rotational ladders: while it runs, this thread must go
+    # on running Python. With the lock held it would stand still for the whole call. (Timing two
+    # threads against one, which the guide reports, is a measurement for a quiet machine; this
+    # holds on a loaded one too.)
+    pause, length = longest_pause_of_this_thread(
+        lambda: rovib.levels(co_x, CO_MASS, J="0..40", v=list(range(6)), jobs=1))
+    assert length > 0.02, "the scan is too short to tell"
+    assert pause < 0.5 * length, (pause, length)
 
-    def wall_time(threads):
-        workers = [threading.Thread(target=lambda: [task() for _ in range(2 // threads)])
-                   for _ in range(threads)]
-        start = time.perf_counter()
-        for worker in workers:
-            worker.start()
-        for worker in workers:
-            worker.join()
-        return time.perf_counter() - start
 
-    task()
-    ratios = []
-    for _ in range(3):
-        ratios.append(wall_time(2) / wall_time(1))
-        if ratios[-1] < 0.75:
-            break
-    assert min(ratios) < 0.75, ratios
+def test_the_pause_check_sees_a_call_that_holds_the_lock():
+    # The same check on a call known to hold the lock throughout (a regular expression that
+    # backtracks for a while) must see this thread stand still.
+    pause, length = longest_pause_of_this_thread(lambda: re.match(r"(a|aa)*c", "a" * 29))
+    assert length > 0.02, "the call is too short to tell"
+    assert pause > 0.8 * length, (pause, length)
