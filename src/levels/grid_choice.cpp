@@ -65,43 +65,43 @@ Ladder PilotLadder(const Curve &curve, double Bc, double r_min, double r_max, do
 } // namespace
 
 void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_min, double &r_max) {
-  const double inner_limit = std::max(curve.r_inner_limit(), 1e-3 * curve.r_well());
-  const double outer_limit = std::min(curve.r_outer_limit(), curve.r_well() + kFurthestReach);
-  const double inner = TurningPoint(curve, E, curve.r_well(), -1, inner_limit);
-  const double outer = TurningPoint(curve, E, curve.r_well(), +1, outer_limit);
+  const double inner_limit = std::max(curve.RInnerLimit(), 1e-3 * curve.RWell());
+  const double outer_limit = std::min(curve.ROuterLimit(), curve.RWell() + kFurthestReach);
+  const double inner = TurningPoint(curve, E, curve.RWell(), -1, inner_limit);
+  const double outer = TurningPoint(curve, E, curve.RWell(), +1, outer_limit);
   r_min = TailEnd(curve, Bc, E, inner, -1, decay, inner_limit);
   r_max = TailEnd(curve, Bc, E, outer, +1, decay, outer_limit);
 }
 
 GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request) {
-  const double depth = curve.asymptote() - curve.V_well();
+  const double depth = curve.Asymptote() - curve.VWell();
   if (!(depth > 0))
-    throw LevelError("the potential has no well below its asymptote (" + Text(curve.asymptote()) +
+    throw LevelError("the potential has no well below its asymptote (" + Text(curve.Asymptote()) +
                      " cm-1): give a grid, or another curve");
-  const double E_cap = curve.asymptote() - kUnfittedBindingFraction * depth;
+  const double Ecap = curve.Asymptote() - kUnfittedBindingFraction * depth;
   double r_min = 0, r_max = 0;
-  GridEnds(curve, Bc, E_cap, kTailDecay, r_min, r_max);
+  GridEnds(curve, Bc, Ecap, kTailDecay, r_min, r_max);
   const double k_max = std::sqrt(depth / Bc);
   const double h0 = kPilotStep / k_max;
   const double tolerance = std::min(request.tolerance, 1e-6);
   const Ladder coarse =
-      PilotLadder(curve, Bc, r_min, r_max, h0, curve.asymptote(), request.v, tolerance);
+      PilotLadder(curve, Bc, r_min, r_max, h0, curve.Asymptote(), request.v, tolerance);
 
   // The highest level asked for, with the largest rotational energy asked for on top.
   double x_max = 0;
   for (double J : request.J)
     x_max = std::max(x_max, J * (J + 1));
-  double E_top = curve.V_well();
+  double Etop = curve.VWell();
   for (const auto &level : coarse.levels)
-    E_top = std::max(E_top, level.E);
-  E_top = std::min(E_top + x_max * Bc / (curve.r_well() * curve.r_well()), E_cap);
+    Etop = std::max(Etop, level.E);
+  Etop = std::min(Etop + x_max * Bc / (curve.RWell() * curve.RWell()), Ecap);
   if (request.v)
-    GridEnds(curve, Bc, E_top, kTailDecay, r_min, r_max);
+    GridEnds(curve, Bc, Etop, kTailDecay, r_min, r_max);
 
   // Numerov's error c h^4 of sample levels from the pilot grids h0 and h0/2.
   std::vector<int> sample;
   std::vector<double> coarse_E;
-  const double sample_ceiling = curve.asymptote() - 0.01 * depth;
+  const double sample_ceiling = curve.Asymptote() - 0.01 * depth;
   std::vector<const FoundLevel *> candidates;
   for (const auto &level : coarse.levels)
     if (level.E < sample_ceiling)
@@ -117,7 +117,7 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   double h = h0;
   if (!sample.empty()) {
     const Ladder fine =
-        PilotLadder(curve, Bc, r_min, r_max, h0 / 2, curve.asymptote(), sample, tolerance);
+        PilotLadder(curve, Bc, r_min, r_max, h0 / 2, curve.Asymptote(), sample, tolerance);
     const double target = kErrorTarget * request.tolerance;
     for (const auto &level : fine.levels) {
       const auto at = std::find(sample.begin(), sample.end(), level.v);

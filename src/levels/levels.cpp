@@ -78,7 +78,7 @@ double TopWithinGrid(const std::vector<double> &V) {
 // either side of E).
 double Crossing(const Curve &curve, const RadialProblem &problem, int i, double E) {
   auto U = [&](double r) { return curve(r) + problem.x * problem.Bc / (r * r); };
-  double a = problem.r(i), b = problem.r(i + 1);
+  double a = problem.R(i), b = problem.R(i + 1);
   const bool rising = U(a) < U(b);
   for (int step = 0; step < 60 && b - a > 1e-15 * b; ++step) {
     const double middle = 0.5 * (a + b);
@@ -114,29 +114,29 @@ Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLeve
   const Region &region = found.region;
   double r_mean = 0;
   for (std::size_t k = 0; k < found.psi.size(); ++k)
-    r_mean += found.psi[k] * found.psi[k] * problem.r(region.lo + static_cast<int>(k));
+    r_mean += found.psi[k] * found.psi[k] * problem.R(region.lo + static_cast<int>(k));
   level.r_mean = r_mean * problem.h;
   int inner = region.lo;
   while (inner < region.matching && problem.U[static_cast<std::size_t>(inner)] >= found.E)
     ++inner;
-  level.r_inner = inner > 0 ? Crossing(curve, problem, inner - 1, found.E) : problem.r(0);
+  level.r_inner = inner > 0 ? Crossing(curve, problem, inner - 1, found.E) : problem.R(0);
   const int outer = region.matching;
   level.r_outer =
-      outer < problem.last() ? Crossing(curve, problem, outer, found.E) : problem.r(problem.last());
+      outer < problem.Last() ? Crossing(curve, problem, outer, found.E) : problem.R(problem.Last());
   if (region.clipped_lo && TailNotDecayed(found.psi, true))
     level.warnings.push_back("tail-left");
   if (region.clipped_hi && TailNotDecayed(found.psi, false))
     level.warnings.push_back("tail-right");
-  const double U_min = problem.prefix_min.back();
-  if (problem.h * std::sqrt((found.E - U_min) / problem.Bc) > kCoarseStep)
+  const double Umin = problem.prefix_min.back();
+  if (problem.h * std::sqrt((found.E - Umin) / problem.Bc) > kCoarseStep)
     level.warnings.push_back("coarse");
-  if (asymptote - found.E < kNearAsymptoteFraction * (asymptote - U_min))
+  if (asymptote - found.E < kNearAsymptoteFraction * (asymptote - Umin))
     level.warnings.push_back("near-asymptote");
   if (keep_wavefunction) {
     level.psi = found.psi;
     level.r.resize(found.psi.size());
     for (std::size_t k = 0; k < level.r.size(); ++k)
-      level.r[k] = problem.r(region.lo + static_cast<int>(k));
+      level.r[k] = problem.R(region.lo + static_cast<int>(k));
   }
   return level;
 }
@@ -182,7 +182,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   const double Bc = kRotationalFactor / reduced_mass;
   LevelTable table;
   table.reduced_mass = reduced_mass;
-  table.notes = curve.notes();
+  table.notes = curve.Notes();
   if (request.grid) {
     table.grid = *request.grid;
     table.notes.push_back("grid: as given: " + Text(table.grid.r_min) + " to " +
@@ -197,8 +197,8 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   const double h = (grid.r_max - grid.r_min) / grid.intervals;
   const std::vector<double> V = curve.Sample(grid.r_min, h, grid.intervals);
   table.asymptote =
-      curve.is_series() ? std::min(curve.asymptote(), TopWithinGrid(V)) : curve.asymptote();
-  if (curve.is_series())
+      curve.IsSeries() ? std::min(curve.Asymptote(), TopWithinGrid(V)) : curve.Asymptote();
+  if (curve.IsSeries())
     table.notes.push_back("asymptote: " + Text(table.asymptote) +
                           " cm-1, the lower of the series' barrier tops within the grid and the "
                           "bound above");

@@ -68,10 +68,10 @@ Table ReadTable(const std::string &out, char separator = '\t') {
 // The exact levels of V(r) = De (1 - exp(-beta (r - re)))^2 at J = 0.
 struct MorseCurve {
   double De, beta, mu;
-  double omega() const { return 2 * beta * std::sqrt(De * kRotationalFactor / mu); }
-  double omega_x() const { return beta * beta * kRotationalFactor / mu; }
-  double E(int v) const { return omega() * (v + 0.5) - omega_x() * (v + 0.5) * (v + 0.5); }
-  int last_bound() const { return static_cast<int>(std::floor(omega() / (2 * omega_x()) - 0.5)); }
+  double Omega() const { return 2 * beta * std::sqrt(De * kRotationalFactor / mu); }
+  double OmegaX() const { return beta * beta * kRotationalFactor / mu; }
+  double E(int v) const { return Omega() * (v + 0.5) - OmegaX() * (v + 0.5) * (v + 0.5); }
+  int LastBound() const { return static_cast<int>(std::floor(Omega() / (2 * OmegaX()) - 0.5)); }
 };
 
 const MorseCurve kCO = {88575.80407050287, 2.324762756737991, 6.856208638};
@@ -108,7 +108,7 @@ TEST_F(RovibLevelsTest, FindsEveryMorseLevelOfH2AtItsExactEnergy) {
   EXPECT_EQ("", run.err);
   const Table table = ReadTable(run.out);
   EXPECT_EQ(Split("v J E Bv Dv Hv r_mean r_inner r_outer passes warnings", ' '), table.header);
-  ASSERT_EQ(static_cast<std::size_t>(kH2.last_bound() + 1), table.rows.size()) << run.out;
+  ASSERT_EQ(static_cast<std::size_t>(kH2.LastBound() + 1), table.rows.size()) << run.out;
   for (std::size_t row = 0; row < table.rows.size(); ++row) {
     const int v = static_cast<int>(row);
     EXPECT_EQ(std::to_string(v), table.rows[row][0]);
