@@ -73,16 +73,25 @@ void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_m
   r_max = TailEnd(curve, Bc, E, outer, +1, decay, outer_limit);
 }
 
+GridSpec HoldingGrid(const Curve &curve, double Bc) {
+  const double depth = curve.Asymptote() - curve.VWell();
+  const double Ecap = curve.Asymptote() - kUnfittedBindingFraction * depth;
+  GridSpec grid;
+  GridEnds(curve, Bc, Ecap, kTailDecay, grid.r_min, grid.r_max);
+  const double h0 = kPilotStep / std::sqrt(depth / Bc);
+  grid.intervals = Intervals(grid.r_min, grid.r_max, h0);
+  return grid;
+}
+
 GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request) {
   const double depth = curve.Asymptote() - curve.VWell();
   if (!(depth > 0))
     throw LevelError("the potential has no well below its asymptote (" + Text(curve.Asymptote()) +
                      " cm-1): give a grid, or another curve");
   const double Ecap = curve.Asymptote() - kUnfittedBindingFraction * depth;
-  double r_min = 0, r_max = 0;
-  GridEnds(curve, Bc, Ecap, kTailDecay, r_min, r_max);
-  const double k_max = std::sqrt(depth / Bc);
-  const double h0 = kPilotStep / k_max;
+  const GridSpec holding = HoldingGrid(curve, Bc);
+  double r_min = holding.r_min, r_max = holding.r_max;
+  const double h0 = kPilotStep / std::sqrt(depth / Bc);
   const double tolerance = std::min(request.tolerance, 1e-6);
   const Ladder coarse =
       PilotLadder(curve, Bc, r_min, r_max, h0, curve.Asymptote(), request.v, tolerance);

@@ -14,7 +14,9 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -166,6 +168,39 @@ void RunTasks(std::size_t count, int jobs, const std::function<void(std::size_t)
       std::rethrow_exception(failure);
 }
 
+// The asymptote the levels on the samples V of a grid must lie below.
+double AsymptoteWithin(const Curve &curve, const std::vector<double> &V) {
+  return curve.IsSeries() ? std::min(curve.Asymptote(), TopWithinGrid(V)) : curve.Asymptote();
+}
+
+// The number of levels of the curve below its asymptote at J(J+1) = x, counted on the grid that
+// holds every level bound by more than kUnfittedBindingFraction of the depth, whatever grid the
+// levels were sought on.
+int OwnBoundCount(const Curve &curve, double Bc, double x) {
+  if (!(curve.Asymptote() > curve.VWell()))
+    return 0;
+  const GridSpec grid = HoldingGrid(curve, Bc);
+  const double h = (grid.r_max - grid.r_min) / grid.intervals;
+  const std::vector<double> V = curve.Sample(grid.r_min, h, grid.intervals);
+  const RadialProblem problem = MakeProblem(V, grid.r_min, h, Bc, x);
+  return FindLevels(problem, AsymptoteWithin(curve, V), std::vector<int>{}, SearchSettings{}).bound;
+}
+
+// Why level v, above the `on_grid` levels below the asymptote on the grid searched, is missing:
+// the potential has no such level (it has `own`), or the grid is too narrow to hold it.
+std::string AboveTheGridsLevels(int v, int on_grid, int own) {
+  if (v < own)
+    return "the grid holds " + std::to_string(on_grid) +
+           " levels below the asymptote, the "
+           "potential " +
+           std::to_string(own) +
+           ": widen the grid (r_min, r_max) or leave it out to have it chosen";
+  if (own == 0)
+    return "above the last bound level: the potential has no bound level at this J";
+  return "above the last bound level: the potential has " + std::to_string(own) +
+         " bound levels at this J (v = 0.." + std::to_string(own - 1) + ")";
+}
+
 // The search of one J and what it found.
 struct JSearch {
   RadialProblem problem;
@@ -196,8 +231,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   const GridSpec &grid = table.grid;
   const double h = (grid.r_max - grid.r_min) / grid.intervals;
   const std::vector<double> V = curve.Sample(grid.r_min, h, grid.intervals);
-  table.asymptote =
-      curve.IsSeries() ? std::min(curve.Asymptote(), TopWithinGrid(V)) : curve.Asymptote();
+  table.asymptote = AsymptoteWithin(curve, V);
   if (curve.IsSeries())
     table.notes.push_back("asymptote: " + Text(table.asymptote) +
                           " cm-1, the lower of the series' barrier tops within the grid and the "
@@ -239,8 +273,17 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       table.sweeps += searches[k].ladder.sweeps;
       auto &levels = searches[k].levels;
       std::move(levels.begin(), levels.end(), std::back_inserter(table.levels));
-      for (const auto &unfound : searches[k].ladder.missing)
-        table.missing.push_back({unfound.v, request.J[first + k], unfound.reason});
+      const Ladder &ladder = searches[k].ladder;
+      std::optional<int> own; // counted once per J, and only when needed
+      for (const auto &unfound : ladder.missing) {
+        std::string reason = unfound.reason;
+        if (unfound.v >= ladder.bound) {
+          if (!own)
+            own = std::max(ladder.bound, OwnBoundCount(curve, Bc, searches[k].problem.x));
+          reason = AboveTheGridsLevels(unfound.v, ladder.bound, *own);
+        }
+        table.missing.push_back({unfound.v, request.J[first + k], reason});
+      }
     }
   }
   return table;

@@ -111,7 +111,19 @@ TEST(LevelsSearch, LevelsThatDoNotExistAreMissingWithAReasonAndTheOthersComputed
   ASSERT_EQ(2u, table.missing.size());
   EXPECT_EQ(82, table.missing[0].v);
   EXPECT_EQ(500, table.missing[1].v);
-  EXPECT_NE(std::string::npos, table.missing[0].reason.find("above the last bound level"));
+  // The reason gives the potential's own count (v = 0..81), not that of the grid chosen for v = 0.
+  for (const auto &missing : table.missing)
+    EXPECT_NE(std::string::npos,
+              missing.reason.find("above the last bound level: the potential has 82 bound levels"))
+        << missing.reason;
+  // A level that exists but does not fit the grid given is told apart, with the way out.
+  request.grid = GridSpec{0.9, 1.6, 2000};
+  request.v = std::vector<int>{60};
+  const LevelTable narrow = ComputeLevels(kCO, kCOMass, request);
+  ASSERT_EQ(1u, narrow.missing.size());
+  EXPECT_NE(std::string::npos, narrow.missing[0].reason.find("the potential 82: widen the grid"))
+      << narrow.missing[0].reason;
+  request.grid.reset();
   // One level alone: the same search, and the reason as an error.
   EXPECT_NEAR(MorseLevel(kCO.De, kCO.beta, kCOMass, 3), ComputeLevel(kCO, kCOMass, 3, 0).E, 1e-6);
   EXPECT_THROW(ComputeLevel(kCO, kCOMass, 82, 0), LevelError);

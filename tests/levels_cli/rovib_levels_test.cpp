@@ -221,6 +221,12 @@ TEST_F(RovibLevelsTest, NamesALevelThatDoesNotExistAndPrintsTheOthers) {
     EXPECT_NE(std::string::npos,
               run.err.find(std::string("rovib-levels: h2.toml: no level v = 40 at J = ") + J))
         << run.err;
+  // The reason counts the curve's own bound levels of J = 0.
+  const std::string count = "the potential has " + std::to_string(kH2.LastBound() + 1) +
+                            " bound levels at this J (v = 0.." + std::to_string(kH2.LastBound()) +
+                            ")";
+  EXPECT_NE(std::string::npos, run.err.find("J = 0: above the last bound level: " + count))
+      << run.err;
 }
 
 TEST_F(RovibLevelsTest, AWrongInputGetsOneMessageAndNoTable) {
