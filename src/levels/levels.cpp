@@ -9,7 +9,9 @@
 #include "levels/rotational_constants.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <exception>
@@ -32,6 +34,13 @@ std::string Text(double value) {
   out.precision(10);
   out << value;
   return out.str();
+}
+
+// The shortest text that reads back as `value`: a constant as the program holds it.
+std::string ExactText(double value) {
+  std::array<char, 32> text{};
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+  return std::string(text.data(), end);
 }
 
 void CheckRequest(double reduced_mass, const LevelRequest &request) {
@@ -237,9 +246,10 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
                           " cm-1, the lower of the series' barrier tops within the grid and the "
                           "bound above");
   table.notes.push_back(
-      "constants: CODATA 2018, hbar^2/(2 u angstrom^2) = " + Text(kRotationalFactor) +
-      " cm-1, 1 hartree = " + Text(kHartreeInWavenumbers) +
-      " cm-1, 1 bohr = " + Text(kBohrInAngstrom) + " angstrom");
+      "constants: CODATA 2018, hbar^2/(2 u angstrom^2) = " + ExactText(kRotationalFactor) +
+      " cm-1, 1 hartree = " + ExactText(kHartreeInWavenumbers) +
+      " cm-1, 1 bohr = " + ExactText(kBohrInAngstrom) +
+      " angstrom, 1 eV = " + ExactText(kElectronVoltInWavenumbers) + " cm-1");
   table.notes.push_back("Bv, Dv, Hv: derivatives of E in J(J+1) at each level's own J, by "
                         "perturbation theory on the grid (Hutson)");
 

@@ -123,8 +123,11 @@ TEST_F(RovibLevelsTest, FindsEveryMorseLevelOfH2AtItsExactEnergy) {
   std::string notes;
   for (const std::string &note : table.notes)
     notes += note + "\n";
+  // The constants exactly as CODATA 2018 gives them, which is how the program holds them.
   for (const char *part :
-       {"grid: ", "asymptote: ", "CODATA 2018", "not the J = 0 rotational constant"})
+       {"grid: ", "asymptote: ", "not the J = 0 rotational constant",
+        "constants: CODATA 2018, hbar^2/(2 u angstrom^2) = 16.857629206 cm-1, 1 hartree = "
+        "219474.6313632 cm-1, 1 bohr = 0.529177210903 angstrom, 1 eV = 8065.543937 cm-1"})
     EXPECT_NE(std::string::npos, notes.find(part)) << part;
 }
 
