@@ -232,6 +232,17 @@ TEST_F(RovibLevelsTest, NamesALevelThatDoesNotExistAndPrintsTheOthers) {
       << run.err;
 }
 
+TEST_F(RovibLevelsTest, FranckCondonJsonQuotesTheFileNames) {
+  const std::string lower = "low\"er.toml", upper = "up\\per.toml";
+  const ProcessResult run =
+      Run({lower, "--franck-condon", upper, "--format", "json"},
+          {{lower, MorseInput(kCO, "v = [0]")}, {upper, MorseInput(kH2, "v = [0]")}});
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(0u, run.out.find("{\n  \"lower\": \"low\\\"er.toml\",\n"
+                             "  \"upper\": \"up\\\\per.toml\",\n  \"franck_condon\": [\n"))
+      << run.out;
+}
+
 TEST_F(RovibLevelsTest, AWrongInputGetsOneMessageAndNoTable) {
   const std::string molecule = "[molecule]\nreduced_mass = 6.856208638\n";
   const std::string points = molecule + "[potential]\nform = \"points\"\nfile = \"c.csv\"\n"
