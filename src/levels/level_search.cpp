@@ -133,6 +133,7 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
     if (small && sweep.nodes == v) {
       level.Esweep = E;
       level.E = E + sweep.correction;
+      level.last_correction = size;
       level.region = region;
       level.psi = psi;
       Normalise(level.psi, problem.h);

@@ -258,6 +258,8 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   // depends on its inputs alone, so the table is the same for every thread count.
   SearchSettings settings;
   settings.tolerance = request.tolerance;
+  int at_floor = 0;         // levels whose corrections stalled above the tolerance
+  double largest_floor = 0; // the largest of their last corrections, cm-1
   const std::size_t batch_size = static_cast<std::size_t>(request.jobs);
   for (std::size_t first = 0; first < request.J.size(); first += batch_size) {
     const std::size_t count = std::min(batch_size, request.J.size() - first);
@@ -281,6 +283,11 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
     });
     for (std::size_t k = 0; k < count; ++k) {
       table.sweeps += searches[k].ladder.sweeps;
+      for (const FoundLevel &level : searches[k].ladder.levels)
+        if (level.last_correction > request.tolerance) {
+          ++at_floor;
+          largest_floor = std::max(largest_floor, level.last_correction);
+        }
       auto &levels = searches[k].levels;
       std::move(levels.begin(), levels.end(), std::back_inserter(table.levels));
       const Ladder &ladder = searches[k].ladder;
@@ -296,6 +303,14 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       }
     }
   }
+  if (at_floor > 0)
+    table.notes.push_back(
+        "tolerance: " + Text(request.tolerance) +
+        " cm-1 is tighter than double precision resolves for " + std::to_string(at_floor) +
+        (at_floor == 1 ? " level" : " levels") +
+        ": converged at the rounding floor, where the corrections stop shrinking (the largest "
+        "last correction " +
+        Text(largest_floor) + " cm-1)");
   return table;
 }
 
