@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 namespace rovib::levels {
@@ -16,6 +17,9 @@ constexpr double kPilotStep = 0.25;    // h k_max of the coarser pilot grid
 constexpr double kErrorTarget = 25;    // the grid's error over the tolerance
 constexpr double kFurthestReach = 200; // angstrom beyond the well, at most
 constexpr int kMostIntervals = 4000000;
+// Numerov's rounding error in E grows as a / h^2 with a = kRoundingGrowth epsilon Bc (measured on
+// CO's Morse curve: 0.08 for v = 0, less above), against the h^4 error c h^4 of the step.
+constexpr double kRoundingGrowth = 0.1;
 
 // Walks from `r` by steps of about `step` in direction `sign` until V(r) >= E or `limit`.
 double TurningPoint(const Curve &curve, double E, double r, int sign, double limit) {
@@ -46,8 +50,11 @@ std::string Text(double value) {
   return out.str();
 }
 
+// The intervals of step about h over [r_min, r_max], at most kMostIntervals (a step too fine for
+// an int, or none at all, gets the most).
 int Intervals(double r_min, double r_max, double h) {
-  return static_cast<int>(std::ceil((r_max - r_min) / h));
+  const double intervals = std::ceil((r_max - r_min) / h);
+  return intervals < kMostIntervals ? static_cast<int>(intervals) : kMostIntervals;
 }
 
 Ladder PilotLadder(const Curve &curve, double Bc, double r_min, double r_max, double h,
@@ -65,43 +72,52 @@ Ladder PilotLadder(const Curve &curve, double Bc, double r_min, double r_max, do
 } // namespace
 
 void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_min, double &r_max) {
-  const double inner_limit = std::max(curve.r_inner_limit(), 1e-3 * curve.r_well());
-  const double outer_limit = std::min(curve.r_outer_limit(), curve.r_well() + kFurthestReach);
-  const double inner = TurningPoint(curve, E, curve.r_well(), -1, inner_limit);
-  const double outer = TurningPoint(curve, E, curve.r_well(), +1, outer_limit);
+  const double inner_limit = std::max(curve.RInnerLimit(), 1e-3 * curve.RWell());
+  const double outer_limit = std::min(curve.ROuterLimit(), curve.RWell() + kFurthestReach);
+  const double inner = TurningPoint(curve, E, curve.RWell(), -1, inner_limit);
+  const double outer = TurningPoint(curve, E, curve.RWell(), +1, outer_limit);
   r_min = TailEnd(curve, Bc, E, inner, -1, decay, inner_limit);
   r_max = TailEnd(curve, Bc, E, outer, +1, decay, outer_limit);
 }
 
+GridSpec HoldingGrid(const Curve &curve, double Bc) {
+  const double depth = curve.Asymptote() - curve.VWell();
+  const double Ecap = curve.Asymptote() - kUnfittedBindingFraction * depth;
+  GridSpec grid;
+  GridEnds(curve, Bc, Ecap, kTailDecay, grid.r_min, grid.r_max);
+  const double h0 = kPilotStep / std::sqrt(depth / Bc);
+  grid.intervals = Intervals(grid.r_min, grid.r_max, h0);
+  return grid;
+}
+
 GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request) {
-  const double depth = curve.asymptote() - curve.V_well();
+  const double depth = curve.Asymptote() - curve.VWell();
   if (!(depth > 0))
-    throw LevelError("the potential has no well below its asymptote (" + Text(curve.asymptote()) +
+    throw LevelError("the potential has no well below its asymptote (" + Text(curve.Asymptote()) +
                      " cm-1): give a grid, or another curve");
-  const double E_cap = curve.asymptote() - kUnfittedBindingFraction * depth;
-  double r_min = 0, r_max = 0;
-  GridEnds(curve, Bc, E_cap, kTailDecay, r_min, r_max);
-  const double k_max = std::sqrt(depth / Bc);
-  const double h0 = kPilotStep / k_max;
+  const double Ecap = curve.Asymptote() - kUnfittedBindingFraction * depth;
+  const GridSpec holding = HoldingGrid(curve, Bc);
+  double r_min = holding.r_min, r_max = holding.r_max;
+  const double h0 = kPilotStep / std::sqrt(depth / Bc);
   const double tolerance = std::min(request.tolerance, 1e-6);
   const Ladder coarse =
-      PilotLadder(curve, Bc, r_min, r_max, h0, curve.asymptote(), request.v, tolerance);
+      PilotLadder(curve, Bc, r_min, r_max, h0, curve.Asymptote(), request.v, tolerance);
 
   // The highest level asked for, with the largest rotational energy asked for on top.
   double x_max = 0;
   for (double J : request.J)
     x_max = std::max(x_max, J * (J + 1));
-  double E_top = curve.V_well();
+  double Etop = curve.VWell();
   for (const auto &level : coarse.levels)
-    E_top = std::max(E_top, level.E);
-  E_top = std::min(E_top + x_max * Bc / (curve.r_well() * curve.r_well()), E_cap);
+    Etop = std::max(Etop, level.E);
+  Etop = std::min(Etop + x_max * Bc / (curve.RWell() * curve.RWell()), Ecap);
   if (request.v)
-    GridEnds(curve, Bc, E_top, kTailDecay, r_min, r_max);
+    GridEnds(curve, Bc, Etop, kTailDecay, r_min, r_max);
 
   // Numerov's error c h^4 of sample levels from the pilot grids h0 and h0/2.
   std::vector<int> sample;
   std::vector<double> coarse_E;
-  const double sample_ceiling = curve.asymptote() - 0.01 * depth;
+  const double sample_ceiling = curve.Asymptote() - 0.01 * depth;
   std::vector<const FoundLevel *> candidates;
   for (const auto &level : coarse.levels)
     if (level.E < sample_ceiling)
@@ -115,9 +131,10 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
     coarse_E.push_back(candidates[index]->E);
   }
   double h = h0;
+  double c_max = 0; // the largest h^4 coefficient of the samples, cm-1 / angstrom^4
   if (!sample.empty()) {
     const Ladder fine =
-        PilotLadder(curve, Bc, r_min, r_max, h0 / 2, curve.asymptote(), sample, tolerance);
+        PilotLadder(curve, Bc, r_min, r_max, h0 / 2, curve.Asymptote(), sample, tolerance);
     const double target = kErrorTarget * request.tolerance;
     for (const auto &level : fine.levels) {
       const auto at = std::find(sample.begin(), sample.end(), level.v);
@@ -126,16 +143,30 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
       const double c = difference * 16 / 15 / std::pow(h0, 4);
       if (c > 0)
         h = std::min(h, std::pow(target / c, 0.25));
+      c_max = std::max(c_max, c);
     }
   }
+  // No finer than where the rounding error overtakes the h^4 error (the step of least error):
+  // a finer grid would make the levels worse, not better.
+  const double rounding = kRoundingGrowth * std::numeric_limits<double>::epsilon() * Bc;
+  const double h_least = c_max > 0 ? std::pow(rounding / (2 * c_max), 1.0 / 6) : 0.0;
+  const bool held = h < h_least;
+  if (held)
+    h = h_least;
   GridChoice choice;
-  choice.grid = {r_min, r_max, std::min(Intervals(r_min, r_max, h), kMostIntervals)};
+  choice.grid = {r_min, r_max, Intervals(r_min, r_max, h)};
   choice.notes.push_back("grid: chosen: " + Text(r_min) + " to " + Text(r_max) + " angstrom, " +
                          std::to_string(choice.grid.intervals) +
                          " intervals; ends where the WKB action of the highest level's tails "
                          "reaches 25, step from the h^4 error of grids h0 = " +
                          Text(h0) + " and h0/2 angstrom, for an error below " +
                          Text(kErrorTarget * request.tolerance) + " cm-1");
+  if (held)
+    choice.notes.push_back(
+        "grid: the step is held at " + Text(h) +
+        " angstrom, where Numerov's rounding error (growing as 1/h^2) overtakes its h^4 error: "
+        "the tolerance is tighter than double precision resolves, the energies are good to about " +
+        Text(c_max * std::pow(h, 4) + rounding / (h * h)) + " cm-1");
   if (choice.grid.intervals == kMostIntervals)
     choice.notes.push_back("grid: capped at " + std::to_string(kMostIntervals) +
                            " intervals: the step is coarser than the tolerance wants");

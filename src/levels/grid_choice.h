@@ -19,6 +19,10 @@ struct GridChoice {
 // error below 25 times the request's tolerance; Bc = hbar^2/(2 mu) in cm-1 angstrom^2.
 GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request);
 
+// The coarse grid that holds every level bound by more than kUnfittedBindingFraction of the well
+// depth: the first of the two pilot grids ChooseGrid measures on. The curve must have a well.
+GridSpec HoldingGrid(const Curve &curve, double Bc);
+
 // The grid's ends for levels up to E (cm-1): each turning point of V widened until the tail's
 // WKB action reaches `decay`, within the curve's limits.
 void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_min, double &r_max);

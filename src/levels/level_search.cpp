@@ -45,7 +45,7 @@ public:
     const auto known = book_.find(E);
     return known == book_.end() ? -1 : known->second;
   }
-  int sweeps() const { return sweeps_; }
+  int Sweeps() const { return sweeps_; }
 
 private:
   const RadialProblem &problem_;
@@ -67,7 +67,7 @@ double HarmonicQuantum(const RadialProblem &problem) {
 
 // A first estimate of level v from the levels just below it (exact for a quadratic ladder), or
 // else from the harmonic quantum `omega` of the well's bottom.
-std::optional<double> Extrapolate(const std::map<int, double> &found, int v, double U_min,
+std::optional<double> Extrapolate(const std::map<int, double> &found, int v, double Umin,
                                   double omega) {
   auto energy = [&](int w) -> std::optional<double> {
     const auto it = found.find(w);
@@ -84,7 +84,7 @@ std::optional<double> Extrapolate(const std::map<int, double> &found, int v, dou
     return std::nullopt;
   if (e1)
     return *e1 + omega;
-  return U_min + omega * (v + 0.5);
+  return Umin + omega * (v + 0.5);
 }
 
 void Normalise(std::vector<double> &psi, double h) {
@@ -101,7 +101,7 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
                                    std::optional<double> estimate, const SearchSettings &settings,
                                    std::vector<double> &psi, std::string &reason) {
   double below = problem.prefix_min.back(), above = 0;
-  const int sweeps_before = book.sweeps();
+  const int sweeps_before = book.Sweeps();
   FoundLevel level;
   level.v = v;
   auto narrow = [&]() {
@@ -131,12 +131,13 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
                        (size >= 0.5 * previous_size && size <= kRoundingFloor * (std::fabs(E) + 1));
     previous_size = size;
     if (small && sweep.nodes == v) {
-      level.E_sweep = E;
+      level.Esweep = E;
       level.E = E + sweep.correction;
+      level.last_correction = size;
       level.region = region;
       level.psi = psi;
       Normalise(level.psi, problem.h);
-      level.counts = book.sweeps() - sweeps_before;
+      level.counts = book.Sweeps() - sweeps_before;
       return level;
     }
     const double next = E + sweep.correction;
@@ -173,7 +174,7 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
   }
   std::map<int, double> found;
   std::vector<double> psi;
-  const double U_min = problem.prefix_min.back();
+  const double Umin = problem.prefix_min.back();
   const double omega = HarmonicQuantum(problem);
   for (int v : targets) {
     if (v >= ladder.bound) {
@@ -183,7 +184,7 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
     }
     std::string reason;
     auto level =
-        Converge(problem, book, v, Extrapolate(found, v, U_min, omega), settings, psi, reason);
+        Converge(problem, book, v, Extrapolate(found, v, Umin, omega), settings, psi, reason);
     if (!level) {
       ladder.missing.push_back({v, reason});
       continue;
@@ -196,7 +197,7 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
     ladder.sweeps += level->passes;
     ladder.levels.push_back(std::move(*level));
   }
-  ladder.sweeps += book.sweeps();
+  ladder.sweeps += book.Sweeps();
   return ladder;
 }
 

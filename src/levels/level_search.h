@@ -19,10 +19,11 @@ struct SearchSettings {
 // A converged level on the problem's grid.
 struct FoundLevel {
   int v = 0;
-  double E = 0;       // cm-1, the energy of the sweep plus its last correction
-  double E_sweep = 0; // cm-1, the energy psi belongs to
-  int passes = 0;     // matched sweeps
-  int counts = 0;     // node-count sweeps spent on this level
+  double E = 0;               // cm-1, the energy of the sweep plus its last correction
+  double Esweep = 0;          // cm-1, the energy psi belongs to
+  double last_correction = 0; // cm-1, its size: above the tolerance only at the rounding floor
+  int passes = 0;             // matched sweeps
+  int counts = 0;             // node-count sweeps spent on this level
   Region region;
   std::vector<double> psi; // on region.lo..hi, sum psi^2 h = 1
 };

@@ -9,12 +9,16 @@
 #include "levels/rotational_constants.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -30,6 +34,13 @@ std::string Text(double value) {
   out.precision(10);
   out << value;
   return out.str();
+}
+
+// The shortest text that reads back as `value`: a constant as the program holds it.
+std::string ExactText(double value) {
+  std::array<char, 32> text{};
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+  return std::string(text.data(), end);
 }
 
 void CheckRequest(double reduced_mass, const LevelRequest &request) {
@@ -78,7 +89,7 @@ double TopWithinGrid(const std::vector<double> &V) {
 // either side of E).
 double Crossing(const Curve &curve, const RadialProblem &problem, int i, double E) {
   auto U = [&](double r) { return curve(r) + problem.x * problem.Bc / (r * r); };
-  double a = problem.r(i), b = problem.r(i + 1);
+  double a = problem.R(i), b = problem.R(i + 1);
   const bool rising = U(a) < U(b);
   for (int step = 0; step < 60 && b - a > 1e-15 * b; ++step) {
     const double middle = 0.5 * (a + b);
@@ -114,29 +125,29 @@ Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLeve
   const Region &region = found.region;
   double r_mean = 0;
   for (std::size_t k = 0; k < found.psi.size(); ++k)
-    r_mean += found.psi[k] * found.psi[k] * problem.r(region.lo + static_cast<int>(k));
+    r_mean += found.psi[k] * found.psi[k] * problem.R(region.lo + static_cast<int>(k));
   level.r_mean = r_mean * problem.h;
   int inner = region.lo;
   while (inner < region.matching && problem.U[static_cast<std::size_t>(inner)] >= found.E)
     ++inner;
-  level.r_inner = inner > 0 ? Crossing(curve, problem, inner - 1, found.E) : problem.r(0);
+  level.r_inner = inner > 0 ? Crossing(curve, problem, inner - 1, found.E) : problem.R(0);
   const int outer = region.matching;
   level.r_outer =
-      outer < problem.last() ? Crossing(curve, problem, outer, found.E) : problem.r(problem.last());
+      outer < problem.Last() ? Crossing(curve, problem, outer, found.E) : problem.R(problem.Last());
   if (region.clipped_lo && TailNotDecayed(found.psi, true))
     level.warnings.push_back("tail-left");
   if (region.clipped_hi && TailNotDecayed(found.psi, false))
     level.warnings.push_back("tail-right");
-  const double U_min = problem.prefix_min.back();
-  if (problem.h * std::sqrt((found.E - U_min) / problem.Bc) > kCoarseStep)
+  const double Umin = problem.prefix_min.back();
+  if (problem.h * std::sqrt((found.E - Umin) / problem.Bc) > kCoarseStep)
     level.warnings.push_back("coarse");
-  if (asymptote - found.E < kNearAsymptoteFraction * (asymptote - U_min))
+  if (asymptote - found.E < kNearAsymptoteFraction * (asymptote - Umin))
     level.warnings.push_back("near-asymptote");
   if (keep_wavefunction) {
     level.psi = found.psi;
     level.r.resize(found.psi.size());
     for (std::size_t k = 0; k < level.r.size(); ++k)
-      level.r[k] = problem.r(region.lo + static_cast<int>(k));
+      level.r[k] = problem.R(region.lo + static_cast<int>(k));
   }
   return level;
 }
@@ -166,6 +177,39 @@ void RunTasks(std::size_t count, int jobs, const std::function<void(std::size_t)
       std::rethrow_exception(failure);
 }
 
+// The asymptote the levels on the samples V of a grid must lie below.
+double AsymptoteWithin(const Curve &curve, const std::vector<double> &V) {
+  return curve.IsSeries() ? std::min(curve.Asymptote(), TopWithinGrid(V)) : curve.Asymptote();
+}
+
+// The number of levels of the curve below its asymptote at J(J+1) = x, counted on the grid that
+// holds every level bound by more than kUnfittedBindingFraction of the depth, whatever grid the
+// levels were sought on.
+int OwnBoundCount(const Curve &curve, double Bc, double x) {
+  if (!(curve.Asymptote() > curve.VWell()))
+    return 0;
+  const GridSpec grid = HoldingGrid(curve, Bc);
+  const double h = (grid.r_max - grid.r_min) / grid.intervals;
+  const std::vector<double> V = curve.Sample(grid.r_min, h, grid.intervals);
+  const RadialProblem problem = MakeProblem(V, grid.r_min, h, Bc, x);
+  return FindLevels(problem, AsymptoteWithin(curve, V), std::vector<int>{}, SearchSettings{}).bound;
+}
+
+// Why level v, above the `on_grid` levels below the asymptote on the grid searched, is missing:
+// the potential has no such level (it has `own`), or the grid is too narrow to hold it.
+std::string AboveTheGridsLevels(int v, int on_grid, int own) {
+  if (v < own)
+    return "the grid holds " + std::to_string(on_grid) +
+           " levels below the asymptote, the "
+           "potential " +
+           std::to_string(own) +
+           ": widen the grid (r_min, r_max) or leave it out to have it chosen";
+  if (own == 0)
+    return "above the last bound level: the potential has no bound level at this J";
+  return "above the last bound level: the potential has " + std::to_string(own) +
+         " bound levels at this J (v = 0.." + std::to_string(own - 1) + ")";
+}
+
 // The search of one J and what it found.
 struct JSearch {
   RadialProblem problem;
@@ -182,7 +226,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   const double Bc = kRotationalFactor / reduced_mass;
   LevelTable table;
   table.reduced_mass = reduced_mass;
-  table.notes = curve.notes();
+  table.notes = curve.Notes();
   if (request.grid) {
     table.grid = *request.grid;
     table.notes.push_back("grid: as given: " + Text(table.grid.r_min) + " to " +
@@ -196,16 +240,16 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   const GridSpec &grid = table.grid;
   const double h = (grid.r_max - grid.r_min) / grid.intervals;
   const std::vector<double> V = curve.Sample(grid.r_min, h, grid.intervals);
-  table.asymptote =
-      curve.is_series() ? std::min(curve.asymptote(), TopWithinGrid(V)) : curve.asymptote();
-  if (curve.is_series())
+  table.asymptote = AsymptoteWithin(curve, V);
+  if (curve.IsSeries())
     table.notes.push_back("asymptote: " + Text(table.asymptote) +
                           " cm-1, the lower of the series' barrier tops within the grid and the "
                           "bound above");
   table.notes.push_back(
-      "constants: CODATA 2018, hbar^2/(2 u angstrom^2) = " + Text(kRotationalFactor) +
-      " cm-1, 1 hartree = " + Text(kHartreeInWavenumbers) +
-      " cm-1, 1 bohr = " + Text(kBohrInAngstrom) + " angstrom");
+      "constants: CODATA 2018, hbar^2/(2 u angstrom^2) = " + ExactText(kRotationalFactor) +
+      " cm-1, 1 hartree = " + ExactText(kHartreeInWavenumbers) +
+      " cm-1, 1 bohr = " + ExactText(kBohrInAngstrom) +
+      " angstrom, 1 eV = " + ExactText(kElectronVoltInWavenumbers) + " cm-1");
   table.notes.push_back("Bv, Dv, Hv: derivatives of E in J(J+1) at each level's own J, by "
                         "perturbation theory on the grid (Hutson)");
 
@@ -214,6 +258,8 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   // depends on its inputs alone, so the table is the same for every thread count.
   SearchSettings settings;
   settings.tolerance = request.tolerance;
+  int at_floor = 0;         // levels whose corrections stalled above the tolerance
+  double largest_floor = 0; // the largest of their last corrections, cm-1
   const std::size_t batch_size = static_cast<std::size_t>(request.jobs);
   for (std::size_t first = 0; first < request.J.size(); first += batch_size) {
     const std::size_t count = std::min(batch_size, request.J.size() - first);
@@ -237,12 +283,34 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
     });
     for (std::size_t k = 0; k < count; ++k) {
       table.sweeps += searches[k].ladder.sweeps;
+      for (const FoundLevel &level : searches[k].ladder.levels)
+        if (level.last_correction > request.tolerance) {
+          ++at_floor;
+          largest_floor = std::max(largest_floor, level.last_correction);
+        }
       auto &levels = searches[k].levels;
       std::move(levels.begin(), levels.end(), std::back_inserter(table.levels));
-      for (const auto &unfound : searches[k].ladder.missing)
-        table.missing.push_back({unfound.v, request.J[first + k], unfound.reason});
+      const Ladder &ladder = searches[k].ladder;
+      std::optional<int> own; // counted once per J, and only when needed
+      for (const auto &unfound : ladder.missing) {
+        std::string reason = unfound.reason;
+        if (unfound.v >= ladder.bound) {
+          if (!own)
+            own = std::max(ladder.bound, OwnBoundCount(curve, Bc, searches[k].problem.x));
+          reason = AboveTheGridsLevels(unfound.v, ladder.bound, *own);
+        }
+        table.missing.push_back({unfound.v, request.J[first + k], reason});
+      }
     }
   }
+  if (at_floor > 0)
+    table.notes.push_back(
+        "tolerance: " + Text(request.tolerance) +
+        " cm-1 is tighter than double precision resolves for " + std::to_string(at_floor) +
+        (at_floor == 1 ? " level" : " levels") +
+        ": converged at the rounding floor, where the corrections stop shrinking (the largest "
+        "last correction " +
+        Text(largest_floor) + " cm-1)");
   return table;
 }
 

@@ -75,7 +75,7 @@ Region RegionAt(const RadialProblem &problem, double E, double decay) {
   }
   double outer_action = 0;
   int hi = last;
-  while (hi < problem.last() && outer_action < decay) {
+  while (hi < problem.Last() && outer_action < decay) {
     ++hi;
     outer_action += factor * std::sqrt(std::max(problem.U[Index(hi)] - E, 0.0));
   }
@@ -83,7 +83,7 @@ Region RegionAt(const RadialProblem &problem, double E, double decay) {
   region.clipped_hi = outer_action < decay;
   // Keep room for the three-point stencil about the matching point.
   lo = std::max(0, std::min(lo, last - 3));
-  hi = std::min(problem.last(), std::max(hi, last + 3));
+  hi = std::min(problem.Last(), std::max(hi, last + 3));
   region.lo = lo;
   region.hi = hi;
   region.matching = std::clamp(last, lo + 2, hi - 2);
@@ -121,18 +121,18 @@ SweepResult MatchedSweep(const RadialProblem &problem, double E, const Region &r
   psi[lo] = 0;
   psi[hi] = 0;
   // Outward from psi(lo) = 0 up to m + 1, carrying F = (1 + T) psi; psi itself up to m.
-  double F_previous = 0, F = 1e-20;
+  double Fprevious = 0, F = 1e-20;
   for (int i = lo + 1; i <= m; ++i) {
     const double T = problem.T(i, E);
     const double g = 1 / (1 + T);
     psi[i] = F * g;
-    const double F_next = (2 - 10 * T) * g * F - F_previous;
-    F_previous = F;
-    F = F_next;
+    const double Fnext = (2 - 10 * T) * g * F - Fprevious;
+    Fprevious = F;
+    F = Fnext;
   }
   const double out_scale = 1 / psi[m];
   // Inward from psi(hi) = 0 down to m + 1, and its value at m.
-  double G_previous = 0, G = 1e-20;
+  double Gprevious = 0, G = 1e-20;
   double psi_in_m = 0;
   for (int i = hi - 1; i >= m; --i) {
     const double T = problem.T(i, E);
@@ -142,9 +142,9 @@ SweepResult MatchedSweep(const RadialProblem &problem, double E, const Region &r
       break;
     }
     psi[i] = G * g;
-    const double G_next = (2 - 10 * T) * g * G - G_previous;
-    G_previous = G;
-    G = G_next;
+    const double Gnext = (2 - 10 * T) * g * G - Gprevious;
+    Gprevious = G;
+    G = Gnext;
   }
   const double in_scale = 1 / psi_in_m;
   for (int i = lo + 1; i <= m; ++i)
@@ -153,18 +153,18 @@ SweepResult MatchedSweep(const RadialProblem &problem, double E, const Region &r
     psi[i] *= in_scale;
   // The Numerov equation at m, with F(m +- 1) from each branch: its residual drives Cooley's
   // correction, with the left vector F of the Numerov pencil for the norm.
-  auto F_at = [&](int i) { return (1 + problem.T(i, E)) * psi[i]; };
-  const double T_m = problem.T(m, E);
-  const double F_m = 1 + T_m;
-  const double mismatch = F_at(m + 1) + F_at(m - 1) - 2 * F_m + 12 * T_m;
+  auto numerov_F = [&](int i) { return (1 + problem.T(i, E)) * psi[i]; };
+  const double Tm = problem.T(m, E);
+  const double Fm = 1 + Tm;
+  const double mismatch = numerov_F(m + 1) + numerov_F(m - 1) - 2 * Fm + 12 * Tm;
   double norm = 0;
   int nodes = 0;
   for (int i = lo + 1; i < hi; ++i) {
-    norm += F_at(i) * (psi[i - 1] + 10 * psi[i] + psi[i + 1]);
+    norm += numerov_F(i) * (psi[i - 1] + 10 * psi[i] + psi[i + 1]);
     if ((psi[i] < 0) != (psi[i + 1] < 0) && psi[i + 1] != 0)
       ++nodes;
   }
-  result.correction = -F_m * mismatch / (problem.scale * norm);
+  result.correction = -Fm * mismatch / (problem.scale * norm);
   result.nodes = nodes;
   return result;
 }
@@ -185,17 +185,17 @@ void InhomogeneousSweep(const RadialProblem &problem, double E, const Region &re
   // Outward from psi1(lo) = psi1(lo + 1) = 0 to m, inward from psi1(hi) = psi1(hi - 1) = 0 to
   // m + 1 and its value at m, carrying F = (1 + T) psi1.
   psi1[lo] = 0;
-  double F_previous = 0, F = 0;
+  double Fprevious = 0, F = 0;
   for (int i = lo + 1; i <= m; ++i) {
     const double T = problem.T(i, E);
     const double g = 1 / (1 + T);
     psi1[i] = F * g;
-    const double F_next = (2 - 10 * T) * g * F - F_previous + sigma(i);
-    F_previous = F;
-    F = F_next;
+    const double Fnext = (2 - 10 * T) * g * F - Fprevious + sigma(i);
+    Fprevious = F;
+    F = Fnext;
   }
   psi1[hi] = 0;
-  F_previous = 0;
+  Fprevious = 0;
   F = 0;
   double inward_m = 0;
   for (int i = hi - 1; i >= m; --i) {
@@ -206,9 +206,9 @@ void InhomogeneousSweep(const RadialProblem &problem, double E, const Region &re
       break;
     }
     psi1[i] = F * g;
-    const double F_next = (2 - 10 * T) * g * F - F_previous + sigma(i);
-    F_previous = F;
-    F = F_next;
+    const double Fnext = (2 - 10 * T) * g * F - Fprevious + sigma(i);
+    Fprevious = F;
+    F = Fnext;
   }
   // The inward branch plus the multiple of psi0 that makes psi1 continuous at m.
   const double gamma = (psi1[m] - inward_m) / psi0[m];

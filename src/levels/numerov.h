@@ -20,8 +20,8 @@ struct RadialProblem {
   std::vector<double> suffix_min; // min of U over i..last
   double scale = 0;               // h^2 / (12 Bc), per cm-1
 
-  int last() const { return static_cast<int>(U.size()) - 1; }
-  double r(int i) const { return r_min + i * h; }
+  int Last() const { return static_cast<int>(U.size()) - 1; }
+  double R(int i) const { return r_min + i * h; }
   // h^2 (E - U_i) / (12 Bc): Numerov's T at point i.
   double T(int i, double E) const { return scale * (E - U[static_cast<std::size_t>(i)]); }
 };

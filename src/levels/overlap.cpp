@@ -18,8 +18,8 @@ struct Sampled {
   double r0 = 0;
   double h = 0;
 
-  std::size_t size() const { return psi->size(); }
-  double End() const { return r0 + h * static_cast<double>(size() - 1); }
+  std::size_t Size() const { return psi->size(); }
+  double End() const { return r0 + h * static_cast<double>(Size() - 1); }
 };
 
 std::string Name(const Level &level) {
@@ -52,11 +52,11 @@ bool SameGrid(const Sampled &a, const Sampled &b) {
 // The value at r of the polynomial through the ten points of `s` about r; 0 outside the grid.
 double Interpolate(const Sampled &s, double r) {
   const double t = (r - s.r0) / s.h;
-  const double last = static_cast<double>(s.size() - 1);
+  const double last = static_cast<double>(s.Size() - 1);
   if (t < -1e-9 || t > last + 1e-9)
     return 0;
   const double first_point =
-      std::clamp(std::floor(t) - (kStencil / 2 - 1), 0.0, static_cast<double>(s.size() - kStencil));
+      std::clamp(std::floor(t) - (kStencil / 2 - 1), 0.0, static_cast<double>(s.Size() - kStencil));
   const auto first = static_cast<std::size_t>(first_point);
   const double x = t - first_point; // position within the stencil, in steps
   double value = 0;

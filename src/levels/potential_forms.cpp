@@ -204,16 +204,16 @@ double Curve::SeriesValue(double r) const {
 }
 
 double Curve::PointsValue(double r) const {
-  if (r < spline_.front()) {
+  if (r < spline_.Front()) {
     if (inner_decay_ > 0)
       return asymptote_ +
-             (spline_.FrontValue() - asymptote_) * std::exp(-inner_decay_ * (r - spline_.front()));
-    return spline_.FrontValue() + spline_.EndSlope(true) * (r - spline_.front());
+             (spline_.FrontValue() - asymptote_) * std::exp(-inner_decay_ * (r - spline_.Front()));
+    return spline_.FrontValue() + spline_.EndSlope(true) * (r - spline_.Front());
   }
-  if (r > spline_.back()) {
+  if (r > spline_.Back()) {
     if (outer_decay_ != 0)
       return asymptote_ -
-             (asymptote_ - spline_.BackValue()) * std::exp(-outer_decay_ * (r - spline_.back()));
+             (asymptote_ - spline_.BackValue()) * std::exp(-outer_decay_ * (r - spline_.Back()));
     return spline_.BackValue();
   }
   return spline_(r);

@@ -22,17 +22,17 @@ public:
   std::vector<double> Sample(double r_min, double h, int intervals) const;
 
   // The bottom of the well (angstrom, cm-1), located to about 1e-4 angstrom.
-  double r_well() const { return r_well_; }
-  double V_well() const { return V_well_; }
+  double RWell() const { return r_well_; }
+  double VWell() const { return V_well_; }
   // The energy levels must lie below (series: the lower of its values at its well's edges).
-  double asymptote() const { return asymptote_; }
+  double Asymptote() const { return asymptote_; }
   // How far a grid may reach (series: to its barriers, else 0.02 and Re + 20 angstrom; otherwise
   // 0 and +inf).
-  double r_inner_limit() const { return r_inner_limit_; }
-  double r_outer_limit() const { return r_outer_limit_; }
-  bool is_series() const { return kind_ == Kind::Series; }
+  double RInnerLimit() const { return r_inner_limit_; }
+  double ROuterLimit() const { return r_outer_limit_; }
+  bool IsSeries() const { return kind_ == Kind::Series; }
   // One line each on the form, its units and what is assumed outside a table.
-  const std::vector<std::string> &notes() const { return notes_; }
+  const std::vector<std::string> &Notes() const { return notes_; }
 
 private:
   enum class Kind { Morse, Series, Points };

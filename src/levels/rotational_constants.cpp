@@ -16,7 +16,7 @@ namespace rovib::levels {
 RotationalConstants ComputeRotationalConstants(const RadialProblem &problem,
                                                const FoundLevel &level, std::vector<double> &psi1) {
   const Region &region = level.region;
-  const double E = level.E_sweep;
+  const double E = level.Esweep;
   const std::vector<double> &psi0 = level.psi;
   const std::size_t n = psi0.size();
   const double *B = problem.B.data() + region.lo;

@@ -17,8 +17,8 @@ public:
   double operator()(double at) const;
   // The spline's slope at the first (`front`) or last end of the table.
   double EndSlope(bool front) const { return front ? slope_front_ : slope_back_; }
-  double front() const { return x_.front(); }
-  double back() const { return x_.back(); }
+  double Front() const { return x_.front(); }
+  double Back() const { return x_.back(); }
   double FrontValue() const { return y_.front(); }
   double BackValue() const { return y_.back(); }
 

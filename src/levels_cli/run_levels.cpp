@@ -50,8 +50,8 @@ std::string FranckCondonTable(const levels::LevelTable &lower, const levels::Lev
   const char *const columns[] = {"v''", "v'", "J''", "J'", "overlap", "FCF"};
   std::string text;
   if (format == Format::Json)
-    text = fmt::format("{{\n  \"lower\": \"{}\",\n  \"upper\": \"{}\",\n  \"franck_condon\": [",
-                       lower_input, upper_input);
+    text = fmt::format("{{\n  \"lower\": {},\n  \"upper\": {},\n  \"franck_condon\": [",
+                       JsonString(lower_input), JsonString(upper_input));
   else
     text = fmt::format("# rovib-levels {}: Franck-Condon factors of the levels of {} (lower) with "
                        "those of {} (upper)\n# overlap = <lower|upper> on a common grid, FCF = "

@@ -21,19 +21,6 @@ std::string Number(double value, Format format) {
   return fmt::format("{}", value);
 }
 
-std::string JsonString(const std::string &text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\')
-      quoted += fmt::format("\\{}", c);
-    else if (static_cast<unsigned char>(c) < 0x20)
-      quoted += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
-    else
-      quoted += c;
-  }
-  return quoted + "\"";
-}
-
 // The texts of a level's columns, in the order of kColumns.
 std::vector<std::string> Cells(const levels::Level &level, Format format) {
   std::string warnings;
@@ -101,6 +88,19 @@ std::string JsonTable(const levels::LevelTable &table, const std::vector<std::st
 }
 
 } // namespace
+
+std::string JsonString(const std::string &text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\')
+      quoted += fmt::format("\\{}", c);
+    else if (static_cast<unsigned char>(c) < 0x20)
+      quoted += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+    else
+      quoted += c;
+  }
+  return quoted + "\"";
+}
 
 std::vector<std::string> TableNotes(const levels::LevelTable &table, const TableContext &context) {
   std::vector<std::string> notes = {

@@ -23,6 +23,9 @@ struct TableContext {
 /// of Bv and of the warnings.
 std::vector<std::string> TableNotes(const levels::LevelTable &table, const TableContext &context);
 
+/// `text` as a JSON string, quotes included: quote, backslash and control characters escaped.
+std::string JsonString(const std::string &text);
+
 /// The whole table in `format`, every line ending in LF; numbers as their shortest texts that
 /// read back to the same double.
 std::string FormatTable(const levels::LevelTable &table, const std::vector<std::string> &notes,

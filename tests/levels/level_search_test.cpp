@@ -57,20 +57,20 @@ TEST(LevelsSearch, EveryBoundMorseLevelOfCOAtTheDefaultSettings) {
 // 1000 cm-1 barrier, whose levels come in doublets split by tunnelling (the lowest by a few
 // 1e-3 cm-1), below the barrier top that bounds the series' levels.
 struct DoubleWell {
-  static constexpr double A = 16000; // cm-1 / angstrom^4
-  static constexpr double c = 0.5;   // angstrom
-  static constexpr double centre = 2.0;
-  static constexpr double mass = 5.0;
+  static constexpr double kA = 16000; // cm-1 / angstrom^4
+  static constexpr double kC = 0.5;   // angstrom
+  static constexpr double kCentre = 2.0;
+  static constexpr double kMass = 5.0;
   static double V(double r) {
-    const double d = r - centre;
-    return A * (d * d - c * c) * (d * d - c * c) - A * c * c * c * c;
+    const double d = r - kCentre;
+    return kA * (d * d - kC * kC) * (d * d - kC * kC) - kA * kC * kC * kC * kC;
   }
   static Series AsSeries() {
     Series series;
-    series.re_bohr = centre / kBohrInAngstrom;
+    series.re_bohr = kCentre / kBohrInAngstrom;
     const double b2 = kBohrInAngstrom * kBohrInAngstrom;
-    series.coefficients = {0.0, -2 * A * c * c * b2 / kHartreeInWavenumbers, 0.0,
-                           A * b2 * b2 / kHartreeInWavenumbers};
+    series.coefficients = {0.0, -2 * kA * kC * kC * b2 / kHartreeInWavenumbers, 0.0,
+                           kA * b2 * b2 / kHartreeInWavenumbers};
     return series;
   }
 };
@@ -79,11 +79,11 @@ TEST(LevelsSearch, TunnellingDoubletsOfADoubleWellGetTheirOwnNodeCounts) {
   LevelRequest request;
   request.grid = GridSpec{1.0, 3.0, 8000};
   request.wavefunctions = true;
-  const LevelTable table = ComputeLevels(DoubleWell::AsSeries(), DoubleWell::mass, request);
+  const LevelTable table = ComputeLevels(DoubleWell::AsSeries(), DoubleWell::kMass, request);
   // Below the central barrier (the series' barrier within the grid, at V = 0).
   EXPECT_NEAR(0.0, table.asymptote, 1e-6);
   ASSERT_GE(table.levels.size(), 4u);
-  const double Bc = kRotational / DoubleWell::mass;
+  const double Bc = kRotational / DoubleWell::kMass;
   for (std::size_t k = 0; k < table.levels.size(); ++k) {
     const Level &level = table.levels[k];
     EXPECT_EQ(static_cast<int>(k), level.v);
@@ -111,7 +111,19 @@ TEST(LevelsSearch, LevelsThatDoNotExistAreMissingWithAReasonAndTheOthersComputed
   ASSERT_EQ(2u, table.missing.size());
   EXPECT_EQ(82, table.missing[0].v);
   EXPECT_EQ(500, table.missing[1].v);
-  EXPECT_NE(std::string::npos, table.missing[0].reason.find("above the last bound level"));
+  // The reason gives the potential's own count (v = 0..81), not that of the grid chosen for v = 0.
+  for (const auto &missing : table.missing)
+    EXPECT_NE(std::string::npos,
+              missing.reason.find("above the last bound level: the potential has 82 bound levels"))
+        << missing.reason;
+  // A level that exists but does not fit the grid given is told apart, with the way out.
+  request.grid = GridSpec{0.9, 1.6, 2000};
+  request.v = std::vector<int>{60};
+  const LevelTable narrow = ComputeLevels(kCO, kCOMass, request);
+  ASSERT_EQ(1u, narrow.missing.size());
+  EXPECT_NE(std::string::npos, narrow.missing[0].reason.find("the potential 82: widen the grid"))
+      << narrow.missing[0].reason;
+  request.grid.reset();
   // One level alone: the same search, and the reason as an error.
   EXPECT_NEAR(MorseLevel(kCO.De, kCO.beta, kCOMass, 3), ComputeLevel(kCO, kCOMass, 3, 0).E, 1e-6);
   EXPECT_THROW(ComputeLevel(kCO, kCOMass, 82, 0), LevelError);

@@ -51,6 +51,30 @@ TEST(LevelsCompute, ResultsAreBitIdenticalForEveryThreadCountInTheOrderOfJThenV)
   }
 }
 
+TEST(LevelsCompute, ATolerancePastDoublePrecisionConvergesAtTheRoundingFloorAndSaysSo) {
+  LevelRequest request;
+  request.v = std::vector<int>{0, 40};
+  request.tolerance = 1e-30;
+  const LevelTable table = ComputeLevels(kCO, kCOMass, request);
+  // The step is held where rounding overtakes Numerov's h^4 error, not driven finer (which made
+  // the levels worse, or overflowed the count of intervals): the levels stay within 1e-7 cm-1.
+  EXPECT_LT(table.grid.intervals, 200000);
+  ASSERT_EQ(2u, table.levels.size());
+  for (const Level &level : table.levels)
+    EXPECT_NEAR(MorseLevel(kCO.De, kCO.beta, kCOMass, level.v), level.E, 1e-7) << level.v;
+  auto has_note = [&table](const std::string &start) {
+    return std::any_of(table.notes.begin(), table.notes.end(),
+                       [&start](const auto &note) { return note.find(start) == 0; });
+  };
+  EXPECT_TRUE(has_note("grid: the step is held at "));
+  EXPECT_TRUE(has_note("tolerance: 1e-30 cm-1 is tighter than double precision resolves for 2 "
+                       "levels: converged at the rounding floor"));
+  // At the default tolerance neither the step nor a level is at the floor, and no note says so.
+  request.tolerance = 1e-8;
+  for (const auto &note : ComputeLevels(kCO, kCOMass, request).notes)
+    EXPECT_EQ(std::string::npos, note.find("rounding")) << note;
+}
+
 bool Warns(const Level &level, const std::string &word) {
   return std::find(level.warnings.begin(), level.warnings.end(), word) != level.warnings.end();
 }

@@ -68,10 +68,10 @@ Table ReadTable(const std::string &out, char separator = '\t') {
 // The exact levels of V(r) = De (1 - exp(-beta (r - re)))^2 at J = 0.
 struct MorseCurve {
   double De, beta, mu;
-  double omega() const { return 2 * beta * std::sqrt(De * kRotationalFactor / mu); }
-  double omega_x() const { return beta * beta * kRotationalFactor / mu; }
-  double E(int v) const { return omega() * (v + 0.5) - omega_x() * (v + 0.5) * (v + 0.5); }
-  int last_bound() const { return static_cast<int>(std::floor(omega() / (2 * omega_x()) - 0.5)); }
+  double Omega() const { return 2 * beta * std::sqrt(De * kRotationalFactor / mu); }
+  double OmegaX() const { return beta * beta * kRotationalFactor / mu; }
+  double E(int v) const { return Omega() * (v + 0.5) - OmegaX() * (v + 0.5) * (v + 0.5); }
+  int LastBound() const { return static_cast<int>(std::floor(Omega() / (2 * OmegaX()) - 0.5)); }
 };
 
 const MorseCurve kCO = {88575.80407050287, 2.324762756737991, 6.856208638};
@@ -108,7 +108,7 @@ TEST_F(RovibLevelsTest, FindsEveryMorseLevelOfH2AtItsExactEnergy) {
   EXPECT_EQ("", run.err);
   const Table table = ReadTable(run.out);
   EXPECT_EQ(Split("v J E Bv Dv Hv r_mean r_inner r_outer passes warnings", ' '), table.header);
-  ASSERT_EQ(static_cast<std::size_t>(kH2.last_bound() + 1), table.rows.size()) << run.out;
+  ASSERT_EQ(static_cast<std::size_t>(kH2.LastBound() + 1), table.rows.size()) << run.out;
   for (std::size_t row = 0; row < table.rows.size(); ++row) {
     const int v = static_cast<int>(row);
     EXPECT_EQ(std::to_string(v), table.rows[row][0]);
@@ -123,8 +123,11 @@ TEST_F(RovibLevelsTest, FindsEveryMorseLevelOfH2AtItsExactEnergy) {
   std::string notes;
   for (const std::string &note : table.notes)
     notes += note + "\n";
+  // The constants exactly as CODATA 2018 gives them, which is how the program holds them.
   for (const char *part :
-       {"grid: ", "asymptote: ", "CODATA 2018", "not the J = 0 rotational constant"})
+       {"grid: ", "asymptote: ", "not the J = 0 rotational constant",
+        "constants: CODATA 2018, hbar^2/(2 u angstrom^2) = 16.857629206 cm-1, 1 hartree = "
+        "219474.6313632 cm-1, 1 bohr = 0.529177210903 angstrom, 1 eV = 8065.543937 cm-1"})
     EXPECT_NE(std::string::npos, notes.find(part)) << part;
 }
 
@@ -221,6 +224,23 @@ TEST_F(RovibLevelsTest, NamesALevelThatDoesNotExistAndPrintsTheOthers) {
     EXPECT_NE(std::string::npos,
               run.err.find(std::string("rovib-levels: h2.toml: no level v = 40 at J = ") + J))
         << run.err;
+  // The reason counts the curve's own bound levels of J = 0.
+  const std::string count = "the potential has " + std::to_string(kH2.LastBound() + 1) +
+                            " bound levels at this J (v = 0.." + std::to_string(kH2.LastBound()) +
+                            ")";
+  EXPECT_NE(std::string::npos, run.err.find("J = 0: above the last bound level: " + count))
+      << run.err;
+}
+
+TEST_F(RovibLevelsTest, FranckCondonJsonQuotesTheFileNames) {
+  const std::string lower = "low\"er.toml", upper = "up\\per.toml";
+  const ProcessResult run =
+      Run({lower, "--franck-condon", upper, "--format", "json"},
+          {{lower, MorseInput(kCO, "v = [0]")}, {upper, MorseInput(kH2, "v = [0]")}});
+  ASSERT_EQ(0, run.status) << run.err;
+  EXPECT_EQ(0u, run.out.find("{\n  \"lower\": \"low\\\"er.toml\",\n"
+                             "  \"upper\": \"up\\\\per.toml\",\n  \"franck_condon\": [\n"))
+      << run.out;
 }
 
 TEST_F(RovibLevelsTest, AWrongInputGetsOneMessageAndNoTable) {
