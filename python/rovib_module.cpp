@@ -137,7 +137,7 @@ std::optional<std::vector<int>> VibrationalNumbersOf(const py::object &v) {
 std::optional<levels::GridSpec> GridOf(const py::object &grid) {
   if (grid.is_none())
     return std::nullopt;
-  levels::GridSpec spec;
+  levels::GridSpec result;
   if (py::isinstance<py::dict>(grid)) {
     const auto keys = grid.cast<py::dict>();
     for (const auto item : keys) {
@@ -147,18 +147,18 @@ std::optional<levels::GridSpec> GridOf(const py::object &grid) {
     }
     if (!keys.contains("r_min") || !keys.contains("r_max") || !keys.contains("intervals"))
       throw py::value_error("grid needs r_min, r_max (angstrom) and intervals");
-    spec.r_min = keys["r_min"].cast<double>();
-    spec.r_max = keys["r_max"].cast<double>();
-    spec.intervals = keys["intervals"].cast<int>();
-    return spec;
+    result.r_min = keys["r_min"].cast<double>();
+    result.r_max = keys["r_max"].cast<double>();
+    result.intervals = keys["intervals"].cast<int>();
+    return result;
   }
   const auto items = grid.cast<py::tuple>();
   if (items.size() != 3)
     throw py::value_error("grid must be (r_min, r_max, intervals) or a dict of those keys");
-  spec.r_min = items[0].cast<double>();
-  spec.r_max = items[1].cast<double>();
-  spec.intervals = items[2].cast<int>();
-  return spec;
+  result.r_min = items[0].cast<double>();
+  result.r_max = items[1].cast<double>();
+  result.intervals = items[2].cast<int>();
+  return result;
 }
 
 levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const py::object &grid,

@@ -309,14 +309,14 @@ std::optional<levels::GridSpec> ReadGrid(const TomlReader &reader, const toml::t
     return std::nullopt;
   for (const char *key : {"r_min", "r_max", "intervals"})
     reader.Required(grid, "grid", key, "r_min, r_max and intervals together, or none of them");
-  levels::GridSpec spec;
-  spec.r_min = reader.Positive(*grid.get("r_min"), "grid.r_min");
-  spec.r_max = reader.Number(*grid.get("r_max"), "grid.r_max");
-  if (!(spec.r_max > spec.r_min))
+  levels::GridSpec result;
+  result.r_min = reader.Positive(*grid.get("r_min"), "grid.r_min");
+  result.r_max = reader.Number(*grid.get("r_max"), "grid.r_max");
+  if (!(result.r_max > result.r_min))
     reader.Fail(grid.get("r_max")->source(), "grid.r_max",
-                fmt::format("must be above r_min = {}, not {}", spec.r_min, spec.r_max));
-  spec.intervals = reader.Integer(*grid.get("intervals"), "grid.intervals", 2);
-  return spec;
+                fmt::format("must be above r_min = {}, not {}", result.r_min, result.r_max));
+  result.intervals = reader.Integer(*grid.get("intervals"), "grid.intervals", 2);
+  return result;
 }
 
 // Fails at the second of two equal values.

@@ -299,4 +299,26 @@ void RecordingRunEnd::OnEndRun(int status) {
   throw Ended{status};
 }
 
+bool OnPath(const std::string &program) {
+  const char *path = std::getenv("PATH");
+  std::istringstream folders(path ? path : "");
+  for (std::string folder; std::getline(folders, folder, ':');)
+    if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
+      return true;
+  return false;
+}
+
+std::pair<unsigned, unsigned> PngSize(const std::string &png) {
+  const std::string signature = "\x89PNG\r\n\x1a\n";
+  if (png.size() < 24 || png.compare(0, 8, signature) != 0 || png.compare(12, 4, "IHDR") != 0)
+    return {0, 0};
+  auto big_endian = [&](std::size_t at) {
+    unsigned value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+      value = value << 8 | static_cast<unsigned char>(png[at + i]);
+    return value;
+  };
+  return {big_endian(16), big_endian(20)};
+}
+
 } // namespace rovib::testing

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rovib::testing {
@@ -98,6 +99,11 @@ std::string RovibBinary();
 std::string FlagCheckBinary();
 /// Folder of the end-to-end cases in the source tree.
 std::string CasesDir();
+
+/// Whether `program` is an executable file in a folder of PATH.
+bool OnPath(const std::string &program);
+/// Width and height from a PNG's IHDR chunk; {0, 0} when the bytes are not a PNG.
+std::pair<unsigned, unsigned> PngSize(const std::string &png);
 
 /// A run end for in-process runs: records each report and the status of the end of run, and
 /// leaves by throwing `Ended` instead of exiting.

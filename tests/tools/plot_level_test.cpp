@@ -18,29 +18,6 @@ std::string PlotLevel() {
   return std::string(ROVIB_SOURCE_DIR) + "/tools/plot-level";
 }
 
-bool OnPath(const std::string &program) {
-  const char *path = std::getenv("PATH");
-  std::istringstream folders(path ? path : "");
-  for (std::string folder; std::getline(folders, folder, ':');)
-    if (!folder.empty() && access((folder + "/" + program).c_str(), X_OK) == 0)
-      return true;
-  return false;
-}
-
-// Width and height from a PNG's IHDR chunk; {0, 0} when the bytes are not a PNG.
-std::pair<unsigned, unsigned> PngSize(const std::string &png) {
-  const std::string signature = "\x89PNG\r\n\x1a\n";
-  if (png.size() < 24 || png.compare(0, 8, signature) != 0 || png.compare(12, 4, "IHDR") != 0)
-    return {0, 0};
-  auto big_endian = [&](std::size_t at) {
-    unsigned value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-      value = value << 8 | static_cast<unsigned char>(png[at + i]);
-    return value;
-  };
-  return {big_endian(16), big_endian(20)};
-}
-
 std::string Fixed(double value, int decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", decimals, value);

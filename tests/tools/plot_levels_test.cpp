@@ -12,23 +12,6 @@
 namespace rovib::testing {
 namespace {
 
-bool HaveGnuplot() {
-  return std::system("command -v gnuplot >/dev/null 2>&1") == 0;
-}
-
-// Width and height from a PNG's IHDR chunk; {0, 0} when the bytes are not a PNG.
-std::pair<unsigned, unsigned> PngSize(const std::string &png) {
-  if (png.size() < 24 || png.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
-    return {0, 0};
-  auto word = [&](std::size_t at) {
-    unsigned value = 0;
-    for (std::size_t i = 0; i < 4; ++i)
-      value = value << 8 | static_cast<unsigned char>(png[at + i]);
-    return value;
-  };
-  return {word(16), word(20)};
-}
-
 // A folder with a Morse input, a saved table of two of its levels and their wave functions.
 class PlotLevelsTest : public ::testing::Test {
 protected:
@@ -62,7 +45,7 @@ protected:
 };
 
 TEST_F(PlotLevelsTest, DrawsAPictureOfTheAskedSize) {
-  if (!HaveGnuplot())
+  if (!OnPath("gnuplot"))
     GTEST_SKIP() << "gnuplot is not installed";
   const struct {
     std::vector<std::string> arguments;
