@@ -39,8 +39,8 @@ private:
   bool morse_;
 };
 
-// What is known at one energy: the levels below it, and the level index there (the model's,
-// held within the bounds the count sets; v + 1/2 beside a converged level v).
+// What is known at one energy: the levels below it, and the level index there (the model's
+// where it fits the count; v + 1/2 beside a converged level v).
 struct Known {
   int count = 0;
   double index = 0;
@@ -122,10 +122,15 @@ public:
   int Sweeps() const { return sweeps_; }
 
 private:
+  // A model index beyond the count's bounds is taken a quarter level inside the bound it breaks:
+  // the level beyond that bound lies close, but not at it.
   Known Label(double E, int count) const {
     const double model = model_.Index(E);
-    const double index = std::clamp(model, count - 0.5, count + 0.5);
-    return Known{count, index, true, index == model};
+    if (model > count + 0.5)
+      return Known{count, count + 0.25, true, false};
+    if (model <= count - 0.5)
+      return Known{count, count - 0.25, true, false};
+    return Known{count, model, true, true};
   }
 
   const RadialProblem &problem_;
@@ -205,7 +210,11 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
   if (estimate && bracket.Holds(*estimate)) {
     E = *estimate;
   } else {
+    // Where the model fits the count at the lower end, its estimate holds from there; else the
+    // upper end is closed too, for an estimate between both.
     bracket = Isolate(book, v, model, false, settings.tolerance);
+    if (!bracket.at_below.fits)
+      bracket = Isolate(book, v, model, true, settings.tolerance);
     E = bracket.EnergyOf(model, v + 0.5);
   }
   double previous_size = HUGE_VAL;
