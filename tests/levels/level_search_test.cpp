@@ -1,9 +1,11 @@
 // Finding levels without an estimate: every bound level of CO's Morse curve at the default
-// settings, close tunnelling doublets of a double well, and levels that do not exist.
+// settings, close tunnelling doublets of a double well, levels that do not exist, and the few
+// sweeps a level asked for alone or in a sparse list costs.
 #include "levels/levels.h"
 #include "levels/reference_levels.h"
 
 #include <cmath>
+#include <cstddef>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -127,6 +129,67 @@ TEST(LevelsSearch, LevelsThatDoNotExistAreMissingWithAReasonAndTheOthersComputed
   // One level alone: the same search, and the reason as an error.
   EXPECT_NEAR(MorseLevel(kCO.De, kCO.beta, kCOMass, 3), ComputeLevel(kCO, kCOMass, 3, 0).E, 1e-6);
   EXPECT_THROW(ComputeLevel(kCO, kCOMass, 82, 0), LevelError);
+}
+
+// A level asked for without the levels below it is bracketed by a node count or two aimed at its
+// level index and converged from the index's estimate: a handful of sweeps, where estimates from
+// the harmonic quantum alone took 29 for v = 10, 47 for v = 20, 42 for v = 40 and 87 for
+// {5, 40, 70}, converging on neighbouring levels first. `sweeps` counts the node counts and the
+// matched sweeps of the search on the final grid; the ladder v = 0..20 took 36 and must not get
+// dearer. The levels found so cheaply are the right ones: the Morse levels at J = 0, and at J > 0
+// the same levels as the full ladder's on the same grid.
+TEST(LevelsSearch, ALevelAloneOrInASparseListCostsAHandfulOfSweeps) {
+  struct Case {
+    double J;
+    std::vector<int> v;
+    int most_sweeps; // for the whole search of this J
+    int most_passes; // of any level: no more than a handful spent away from it
+  };
+  std::vector<int> ladder;
+  for (int v = 0; v <= 20; ++v)
+    ladder.push_back(v);
+  // At J = 30 the centrifugal term bends the well away from the Morse shape the estimates
+  // assume, so high levels take a few more passes (the harmonic estimates took 62 sweeps for
+  // {3, 25, 50}).
+  const Case cases[] = {
+      {0, {10}, 8, 6},    {0, {20}, 8, 6},         {0, {40}, 8, 6},
+      {0, {81}, 8, 6},    {0, {0, 40, 80}, 16, 6}, {0, {5, 40, 70}, 20, 6},
+      {0, ladder, 36, 6}, {30, {10}, 8, 6},        {30, {3, 25, 50}, 24, 8},
+  };
+
+  for (const Case &c : cases) {
+    SCOPED_TRACE("J = " + std::to_string(c.J) + ", first v = " + std::to_string(c.v.front()) +
+                 ", " + std::to_string(c.v.size()) + " levels");
+    LevelRequest request;
+    request.J = {c.J};
+    request.v = c.v;
+    const LevelTable table = ComputeLevels(kCO, kCOMass, request);
+    ASSERT_EQ(c.v.size(), table.levels.size());
+    EXPECT_LE(table.sweeps, c.most_sweeps);
+    for (const Level &level : table.levels)
+      EXPECT_LE(level.passes, c.most_passes) << "v = " << level.v;
+    if (c.J == 0) {
+      for (std::size_t k = 0; k < c.v.size(); ++k) {
+        EXPECT_EQ(c.v[k], table.levels[k].v);
+        const double exact = MorseLevel(kCO.De, kCO.beta, kCOMass, c.v[k]);
+        EXPECT_NEAR(exact, table.levels[k].E, exact < 0.99 * kCO.De ? 1e-6 : 1e-3)
+            << "v = " << c.v[k];
+      }
+      continue;
+    }
+    // On the same grid, every level of the ladder up to the highest asked: the same energies to
+    // well within the 1e-8 cm-1 tolerance (the searches differ only in their paths).
+    LevelRequest full = request;
+    full.grid = table.grid;
+    full.v.reset();
+    const LevelTable all = ComputeLevels(kCO, kCOMass, full);
+    for (std::size_t k = 0; k < c.v.size(); ++k) {
+      const auto index = static_cast<std::size_t>(c.v[k]);
+      ASSERT_LT(index, all.levels.size());
+      EXPECT_EQ(c.v[k], table.levels[k].v);
+      EXPECT_NEAR(all.levels[index].E, table.levels[k].E, 1e-8) << "v = " << c.v[k];
+    }
+  }
 }
 
 } // namespace
