@@ -400,6 +400,12 @@ py::array_t<double> FranckCondonOf(const py::object &lower, const py::object &up
   return factors;
 }
 
+// `potential`, refused now with the library's message when it is not one ComputeLevels takes.
+template <typename Form> Form Checked(Form potential) {
+  levels::CheckPotential(potential);
+  return potential;
+}
+
 std::string Repr(double value) {
   return py::repr(py::float_(value)).cast<std::string>();
 }
@@ -411,7 +417,7 @@ void DefinePotentials(py::module_ &m) {
                             "V(r) = De (1 - exp(-beta (r - re)))^2: De in cm-1, re in angstrom, "
                             "beta in 1/angstrom.")
       .def(py::init([](double De, double re, double beta) {
-             return levels::Morse{De, re, beta};
+             return Checked(levels::Morse{De, re, beta});
            }),
            "De"_a, "re"_a, "beta"_a)
       .def_static(
@@ -420,7 +426,7 @@ void DefinePotentials(py::module_ &m) {
             if (!(we > 0) || !(wexe > 0) || !(reduced_mass > 0))
               throw py::value_error("we, wexe and reduced_mass must be positive");
             const double Bc = levels::kRotationalFactor / reduced_mass;
-            return levels::Morse{we * we / (4 * wexe), re, std::sqrt(wexe / Bc)};
+            return Checked(levels::Morse{we * we / (4 * wexe), re, std::sqrt(wexe / Bc)});
           },
           "we"_a, "wexe"_a, "re"_a, "reduced_mass"_a,
           "The Morse curve of the spectroscopic constants we, wexe (cm-1) and re (angstrom) of "
@@ -433,17 +439,17 @@ void DefinePotentials(py::module_ &m) {
              return "rovib.Morse(De=" + Repr(p.De) + ", re=" + Repr(p.re) +
                     ", beta=" + Repr(p.beta) + ")";
            })
-      .def(py::pickle(
-          [](const levels::Morse &p) { return py::make_tuple(p.De, p.re, p.beta); },
-          [](const py::tuple &t) {
-            return levels::Morse{t[0].cast<double>(), t[1].cast<double>(), t[2].cast<double>()};
-          }));
+      .def(py::pickle([](const levels::Morse &p) { return py::make_tuple(p.De, p.re, p.beta); },
+                      [](const py::tuple &t) {
+                        return Checked(levels::Morse{t[0].cast<double>(), t[1].cast<double>(),
+                                                     t[2].cast<double>()});
+                      }));
 
   py::class_<levels::Series>(m, "Series",
                              "V(r) = sum_k C_k (r - re_bohr)^(k-1), k = 2, 3, ...: r in bohr, "
                              "C_k in hartree/bohr^(k-1), as in rovib's input.")
       .def(py::init([](double re_bohr, const py::object &coefficients) {
-             return levels::Series{re_bohr, VectorOf(coefficients, "coefficients")};
+             return Checked(levels::Series{re_bohr, VectorOf(coefficients, "coefficients")});
            }),
            "re_bohr"_a, "coefficients"_a)
       .def_readonly("re_bohr", &levels::Series::re_bohr)
@@ -457,7 +463,7 @@ void DefinePotentials(py::module_ &m) {
       .def(py::pickle(
           [](const levels::Series &p) { return py::make_tuple(p.re_bohr, p.coefficients); },
           [](const py::tuple &t) {
-            return levels::Series{t[0].cast<double>(), t[1].cast<std::vector<double>>()};
+            return Checked(levels::Series{t[0].cast<double>(), t[1].cast<std::vector<double>>()});
           }));
 
   py::class_<levels::Points>(m, "Points",
@@ -471,7 +477,7 @@ void DefinePotentials(py::module_ &m) {
              p.r_unit = LengthUnitOf(r_unit);
              p.energy_unit = EnergyUnitOf(energy_unit);
              p.asymptote = asymptote;
-             return p;
+             return Checked(std::move(p));
            }),
            "r"_a, "V"_a, "r_unit"_a = "angstrom", "energy_unit"_a = "cm-1",
            "asymptote"_a = py::none())
@@ -498,7 +504,7 @@ void DefinePotentials(py::module_ &m) {
             p.r_unit = static_cast<levels::LengthUnit>(t[2].cast<int>());
             p.energy_unit = static_cast<levels::EnergyUnit>(t[3].cast<int>());
             p.asymptote = t[4].cast<std::optional<double>>();
-            return p;
+            return Checked(std::move(p));
           }));
 }
 

@@ -106,6 +106,11 @@ struct LevelTable {
                   // sweeps; not the grid choice's pilots nor the one sweep of each level's Dv)
 };
 
+// Checks `potential` as ComputeLevels does (positive finite parameters; points: as many energies
+// as radii, at least 4, finite, r positive and strictly increasing); throws LevelError naming
+// what is wrong.
+void CheckPotential(const PotentialForm &potential);
+
 // Computes the levels of `potential` for a molecule of reduced mass `reduced_mass` (u); throws
 // LevelError on bad data.
 LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,

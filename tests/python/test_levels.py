@@ -140,6 +140,43 @@ BAD = {
 }
 
 
+# A potential the library would refuse is refused when it is built, with the library's message.
+BAD_POTENTIALS = {
+    "negative De": (lambda: rovib.Morse(-1, 1, 1), "De, re and beta must be positive"),
+    "NaN De": (lambda: rovib.Morse(math.nan, 1, 1), "De, re and beta must be positive"),
+    "constants of a negative re": (lambda: rovib.Morse.from_constants(2000, 10, -1, 7),
+                                   "De, re and beta must be positive"),
+    "lengths differ": (lambda: rovib.Points(curve()[0], curve()[1][:-1]),
+                       "20 r values but 19 energies"),
+    "NaN in r": (lambda: rovib.Points(np.where(np.arange(20) == 3, np.nan, curve()[0]),
+                                      curve()[1]), "point 4 is not a pair of finite numbers"),
+    "unsorted r": (lambda: rovib.Points(curve()[0][::-1], curve()[1]),
+                   "r must increase strictly \\(point 2\\)"),
+    "repeated r": (lambda: rovib.Points(np.repeat(curve()[0], 2), np.repeat(curve()[1], 2)),
+                   "r must increase strictly \\(point 2\\)"),
+    "three points": (lambda: rovib.Points([1, 2, 3], [3, 1, 2]), "at least 4 points"),
+    "NaN asymptote": (lambda: rovib.Points(*curve(), asymptote=math.nan),
+                      "asymptote is not a finite number"),
+    "series without terms": (lambda: rovib.Series(2.0, []), "no coefficients"),
+    "series about a negative Re": (lambda: rovib.Series(-2.0, [0, 0.5]),
+                                   "re_bohr must be positive"),
+}
+
+
+@pytest.mark.parametrize("case", BAD_POTENTIALS)
+def test_a_bad_potential_is_refused_when_built(case):
+    build, message = BAD_POTENTIALS[case]
+    with pytest.raises(ValueError, match=message):
+        build()
+
+
+def test_a_pickled_potential_is_checked_when_restored():
+    # What pickle.loads does with a Morse's state, here one that was never a valid curve.
+    restored = rovib.Morse.__new__(rovib.Morse)
+    with pytest.raises(ValueError, match="De, re and beta must be positive"):
+        restored.__setstate__((-1000.0, 1.1, 2.0))
+
+
 @pytest.mark.parametrize("case", BAD)
 def test_bad_input_raises_value_error_with_a_message(case, co_x):
     with pytest.raises(ValueError) as raised:
