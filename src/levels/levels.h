@@ -52,7 +52,10 @@ struct Points {
 
 using PotentialForm = std::variant<Morse, Series, Points>;
 
-// A uniform radial grid in angstrom.
+// The fewest intervals a grid may have.
+inline constexpr int kFewestIntervals = 8;
+
+// A uniform radial grid in angstrom (at least kFewestIntervals intervals).
 struct GridSpec {
   double r_min = 0;
   double r_max = 0;
