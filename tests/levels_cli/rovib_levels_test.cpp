@@ -4,6 +4,7 @@
 // and of the command line, each with one message and nothing on standard output.
 #include "support/test_support.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -302,6 +303,36 @@ TEST_F(RovibLevelsTest, ACommandLineNotUnderstoodEndsWithStatusTwo) {
   EXPECT_EQ(0, version.status);
   EXPECT_EQ(0u, version.out.find("rovib-levels 1.")) << version.out;
   EXPECT_EQ(std::vector<std::string>{"co.toml"}, ListDir(work_.path()));
+}
+
+// The manual page shows every option of --help in its synopsis and describes it under OPTIONS.
+TEST_F(RovibLevelsTest, TheManualPageHasEveryOptionOfHelp) {
+  const std::string help = Run({"--help"}).out;
+  const std::string manual = ReadFile(std::string(ROVIB_SOURCE_DIR) + "/docs/rovib-levels.1");
+  const std::size_t synopsis = manual.find(".SH SYNOPSIS"),
+                    description = manual.find(".SH DESCRIPTION"),
+                    options = manual.find(".SH OPTIONS"), input = manual.find(".SH INPUT");
+  ASSERT_TRUE(synopsis < description && description < options && options < input);
+  int found = 0;
+  for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < help.size() &&
+           (std::isalnum(static_cast<unsigned char>(help[end])) != 0 || help[end] == '-'))
+      ++end;
+    std::string name; // as groff source writes it: \-\-franck\-condon
+    for (std::size_t k = at; k < end; ++k)
+      name += help[k] == '-' ? std::string("\\-") : std::string(1, help[k]);
+    if (end == at + 2 || name == "\\-\\-help" || name == "\\-\\-version")
+      continue;
+    ++found;
+    EXPECT_LT(manual.find(name, synopsis), description) << name << " not in the SYNOPSIS";
+    const std::string described = manual.substr(options, input - options);
+    EXPECT_TRUE(described.find("\n.BI " + name) != std::string::npos ||
+                described.find("\n.BR " + name) != std::string::npos ||
+                described.find("\n.B " + name) != std::string::npos)
+        << name << " not a heading under OPTIONS";
+  }
+  EXPECT_GE(found, 4) << help;
 }
 
 TEST_F(RovibLevelsTest, ShippedExamplesRun) {
