@@ -61,6 +61,10 @@ bool ReadNumber(std::string_view field, double &value) {
 } // namespace
 
 CurvePoints ParsePoints(std::string_view text, const std::string &name) {
+  // The UTF-8 byte-order mark some editors and spreadsheets put first.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text.remove_prefix(kByteOrderMark.size());
   CurvePoints points;
   std::size_t line_number = 0;
   while (!text.empty()) {

@@ -22,6 +22,22 @@ TEST(ParsePoints, TakesBlanksCommasRemarksAndCrLf) {
   EXPECT_EQ((std::vector<double>{100, -20, 0.35, 4, 5}), points.V);
 }
 
+TEST(ParsePoints, SkipsAByteOrderMarkAtTheStartOnly) {
+  const std::string mark = "\xEF\xBB\xBF";
+  for (const char *first : {"1 10\n", "# r V\n1 10\n"}) {
+    const CurvePoints points = ParsePoints(mark + first + "2 5\n3 6\n4 8\n", "curve.csv");
+    EXPECT_EQ((std::vector<double>{1, 2, 3, 4}), points.r) << first;
+    EXPECT_EQ((std::vector<double>{10, 5, 6, 8}), points.V) << first;
+  }
+  try {
+    ParsePoints("1 10\n" + mark + "2 5\n3 6\n4 8\n", "curve.csv");
+    ADD_FAILURE() << "read a mark within the file";
+  } catch (const InputError &error) {
+    EXPECT_EQ(0u, std::string(error.what()).find("curve.csv:2: '" + mark + "2' is not a number"))
+        << error.what();
+  }
+}
+
 TEST(ParsePoints, NamesTheLineOfEveryPointItCannotRead) {
   const std::string good = "1 1\n2 2\n3 3\n";
   const struct {
