@@ -277,20 +277,26 @@ TEST_F(RovibLevelsTest, AWrongInputGetsOneMessageAndNoTable) {
 
 TEST_F(RovibLevelsTest, ACommandLineNotUnderstoodEndsWithStatusTwo) {
   WriteFile(work_ / "co.toml", MorseInput(kCO, "v = [0]"));
-  const std::vector<std::vector<std::string>> lines = {
-      {},
-      {"co.toml", "other.toml"},
-      {"co.toml", "--format", "xml"},
-      {"co.toml", "--format"},
-      {"co.toml", "--jobs", "0"},
-      {"co.toml", "--jobs", "two"},
-      {"co.toml", "--double"},
+  const struct {
+    std::vector<std::string> arguments;
+    const char *message; // the first line, after "rovib-levels: "
+  } lines[] = {
+      {{}, "INPUT is required"},
+      {{"co.toml", "other.toml"}, "The following argument was not expected: other.toml"},
+      {{"co.toml", "--format", "xml"}, "--format: xml not in {tsv,csv,json}"},
+      {{"co.toml", "--format"}, "--format: "},
+      {{"co.toml", "--jobs", "0"}, "--jobs: '0' is not a whole number from 1 to 4096"},
+      {{"co.toml", "--jobs", "two"}, "--jobs: 'two' is not a whole number from 1 to 4096"},
+      {{"co.toml", "--jobs", "2.5"}, "--jobs: '2.5' is not a whole number from 1 to 4096"},
+      {{"co.toml", "--jobs=4097"}, "--jobs: '4097' is not a whole number from 1 to 4096"},
+      {{"co.toml", "--jobs", "-3"}, "--jobs: '-3' is not a whole number from 1 to 4096"},
+      {{"co.toml", "--double"}, "The following argument was not expected: --double"},
   };
-  for (const auto &arguments : lines) {
-    const ProcessResult run = Run(arguments);
+  for (const auto &line : lines) {
+    const ProcessResult run = Run(line.arguments);
     EXPECT_EQ(2, run.status) << run.err;
     EXPECT_EQ("", run.out);
-    EXPECT_EQ(0u, run.err.find("rovib-levels: ")) << run.err;
+    EXPECT_EQ(0u, run.err.find(std::string("rovib-levels: ") + line.message)) << run.err;
     EXPECT_NE(std::string::npos, run.err.find("Try 'rovib-levels --help'.\n")) << run.err;
   }
   const ProcessResult help = Run({"--help"});
