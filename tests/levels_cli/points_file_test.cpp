@@ -44,9 +44,9 @@ TEST(ParsePoints, NamesTheLineOfEveryPointItCannotRead) {
     std::string text;
     const char *message;
   } cases[] = {
-      {good + "4\n", "c.csv:4: a point is two numbers r V, not 1 fields"},
-      {good + "4 4 4\n", "c.csv:4: a point is two numbers r V, not 3 fields"},
-      {good + "4,,4\n", "c.csv:4: a point is two numbers r V, not 3 fields"},
+      {good + "4\n", "c.csv:4: a line needs two columns, r and V; this one has 1"},
+      {good + "4 4 4\n", "c.csv:4: a line needs two columns, r and V; this one has 3"},
+      {good + "4,,4\n", "c.csv:4: a line needs two columns, r and V; this one has 3"},
       {good + "4,\n", "c.csv:4: '' is not a number (remarks begin with '#')"},
       {"r V\n" + good, "c.csv:1: 'r' is not a number (remarks begin with '#')"},
       {good + "4 1.0D+03\n", "c.csv:4: '1.0D+03' is not a number"},
