@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
@@ -91,6 +92,76 @@ PotentialForm FormOf(const py::object &potential) {
   throw py::type_error("the potential must be a rovib.Morse, rovib.Series or rovib.Points");
 }
 
+std::string TextOf(const py::handle &value) {
+  return py::str(value).cast<std::string>();
+}
+
+// A Python or numpy boolean, which is not taken for a number.
+bool IsBoolean(const py::handle &value) {
+  return py::isinstance<py::bool_>(value) ||
+         py::isinstance(value, py::module_::import("numpy").attr("bool_"));
+}
+
+// A Python or numpy int or float (or a numpy array of none dimensions), not a boolean.
+bool IsNumber(const py::handle &value) {
+  if (IsBoolean(value) || py::isinstance<py::str>(value))
+    return false;
+  if (py::isinstance<py::array>(value) && value.cast<py::array>().ndim() != 0)
+    return false;
+  return py::hasattr(value, "__index__") || py::hasattr(value, "__float__");
+}
+
+// `value` as a double; `rule` says what the argument must be ("tolerance must be a number").
+double NumberOf(const py::handle &value, const std::string &rule) {
+  if (!IsNumber(value))
+    throw py::type_error(rule + ", not " + py::repr(value).cast<std::string>());
+  const double number = PyFloat_AsDouble(value.ptr());
+  if (number == -1.0 && PyErr_Occurred() != nullptr) {
+    PyErr_Clear();
+    throw py::value_error(rule + ", not " + TextOf(value));
+  }
+  return number;
+}
+
+// `value` as an int: an integer, or a float without a fraction.
+int WholeOf(const py::handle &value, const std::string &rule) {
+  const double number = NumberOf(value, rule);
+  if (!(std::isfinite(number) && number == std::floor(number)))
+    throw py::value_error(rule + ", not " + TextOf(value));
+  constexpr int kLargest = std::numeric_limits<int>::max();
+  if (std::fabs(number) > kLargest)
+    throw py::value_error(rule + " (at most " + std::to_string(kLargest) + " in size), not " +
+                          TextOf(value));
+  return static_cast<int>(number);
+}
+
+// One number, or a one-dimensional sequence of them (a list, a tuple, a numpy array, a range),
+// as a list of `convert(item, rule)`: `one` is the rule for a lone number, `each` for an item,
+// `shape` for anything else given as `name`.
+template <typename Convert>
+auto ListOf(const py::object &values, const std::string &name, const std::string &shape,
+            const char *one, const char *each, Convert convert) {
+  std::vector<decltype(convert(values, one))> result;
+  if (IsNumber(values)) {
+    result.push_back(convert(values, one));
+    return result;
+  }
+  if (py::isinstance<py::array>(values)) {
+    const auto array = values.cast<py::array>();
+    if (array.ndim() != 1)
+      throw py::value_error(name + " must be one-dimensional, not an array of " +
+                            std::to_string(array.ndim()) + " dimensions");
+  }
+  if (IsBoolean(values) || !py::isinstance<py::iterable>(values))
+    throw py::type_error(shape + ", not " + py::repr(values).cast<std::string>());
+  py::list items; // holds each item while it is converted
+  for (const py::handle item : values)
+    items.append(item);
+  for (const py::handle item : items)
+    result.push_back(convert(item, each));
+  return result;
+}
+
 // J: a number, a sequence of numbers, or a range "A..B" of integers as in rovib-levels' input.
 std::vector<double> RotationalNumbersOf(const py::object &J) {
   if (py::isinstance<py::str>(J)) {
@@ -114,50 +185,51 @@ std::vector<double> RotationalNumbersOf(const py::object &J) {
                           "not \"" +
                           text + "\"");
   }
-  if (py::isinstance<py::float_>(J) || py::isinstance<py::int_>(J) || py::hasattr(J, "__float__"))
-    return {J.cast<double>()};
-  return VectorOf(J, "J");
+  return ListOf(J, "J", "J must be a number, a sequence of numbers or a range such as \"0..40\"",
+                "J must be a number", "J must be numbers", NumberOf);
 }
 
-// v: "all", a number or a sequence of numbers.
+// v: "all", a whole number or a sequence of whole numbers.
 std::optional<std::vector<int>> VibrationalNumbersOf(const py::object &v) {
   if (py::isinstance<py::str>(v)) {
     if (v.cast<std::string>() == "all")
       return std::nullopt;
     throw py::value_error("v must be \"all\", a number or a list of numbers");
   }
-  if (py::isinstance<py::int_>(v) || py::hasattr(v, "__index__"))
-    return std::vector<int>{v.cast<int>()};
-  std::vector<int> values;
-  for (const py::handle item : v)
-    values.push_back(item.cast<int>());
-  return values;
+  return ListOf(v, "v", "v must be \"all\", a whole number or a sequence of whole numbers",
+                "v must be a whole number", "v must be whole numbers", WholeOf);
 }
 
 std::optional<levels::GridSpec> GridOf(const py::object &grid) {
   if (grid.is_none())
     return std::nullopt;
+  const char *r_min_rule = "grid's r_min must be a number (angstrom)";
+  const char *r_max_rule = "grid's r_max must be a number (angstrom)";
+  const char *intervals_rule = "grid's intervals must be a whole number";
   levels::GridSpec result;
   if (py::isinstance<py::dict>(grid)) {
     const auto keys = grid.cast<py::dict>();
     for (const auto item : keys) {
-      const auto key = item.first.cast<std::string>();
+      const auto key = TextOf(item.first);
       if (key != "r_min" && key != "r_max" && key != "intervals")
         throw py::value_error("grid has no key \"" + key + "\" (r_min, r_max, intervals)");
     }
     if (!keys.contains("r_min") || !keys.contains("r_max") || !keys.contains("intervals"))
       throw py::value_error("grid needs r_min, r_max (angstrom) and intervals");
-    result.r_min = keys["r_min"].cast<double>();
-    result.r_max = keys["r_max"].cast<double>();
-    result.intervals = keys["intervals"].cast<int>();
+    result.r_min = NumberOf(keys["r_min"], r_min_rule);
+    result.r_max = NumberOf(keys["r_max"], r_max_rule);
+    result.intervals = WholeOf(keys["intervals"], intervals_rule);
     return result;
   }
-  const auto items = grid.cast<py::tuple>();
+  const char *shape = "grid must be (r_min, r_max, intervals) or a dict of those keys";
+  if (py::isinstance<py::str>(grid) || !py::isinstance<py::sequence>(grid))
+    throw py::type_error(std::string(shape) + ", not " + py::repr(grid).cast<std::string>());
+  const auto items = grid.cast<py::sequence>();
   if (items.size() != 3)
-    throw py::value_error("grid must be (r_min, r_max, intervals) or a dict of those keys");
-  result.r_min = items[0].cast<double>();
-  result.r_max = items[1].cast<double>();
-  result.intervals = items[2].cast<int>();
+    throw py::value_error(shape);
+  result.r_min = NumberOf(items[0], r_min_rule);
+  result.r_max = NumberOf(items[1], r_max_rule);
+  result.intervals = WholeOf(items[2], intervals_rule);
   return result;
 }
 
@@ -169,10 +241,10 @@ levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const p
   request.v = VibrationalNumbersOf(v);
   request.grid = GridOf(grid);
   if (!tolerance.is_none())
-    request.tolerance = tolerance.cast<double>();
+    request.tolerance = NumberOf(tolerance, "tolerance must be a number (cm-1)");
   request.jobs = jobs.is_none()
                      ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
-                     : jobs.cast<int>();
+                     : WholeOf(jobs, "jobs must be a whole number");
   if (request.jobs < 1)
     throw py::value_error("jobs must be at least 1");
   request.wavefunctions = wavefunctions;
@@ -258,11 +330,12 @@ std::vector<Level> Ladder(const py::object &potential, double reduced_mass, cons
   return std::move(table.levels);
 }
 
-Level OneLevel(const py::object &potential, double reduced_mass, int v, double J,
-               const py::object &grid, const py::object &tolerance) {
+Level OneLevel(const py::object &potential, double reduced_mass, const py::object &v,
+               const py::object &J, const py::object &grid, const py::object &tolerance) {
+  const py::int_ one_v(WholeOf(v, "v must be a whole number"));
+  const py::float_ one_J(NumberOf(J, "J must be a number"));
   LevelTable table =
-      Compute(potential, reduced_mass,
-              RequestOf(py::float_(J), py::int_(v), grid, tolerance, py::int_(1), true));
+      Compute(potential, reduced_mass, RequestOf(one_J, one_v, grid, tolerance, py::int_(1), true));
   if (table.levels.empty())
     throw std::runtime_error(table.missing.empty() ? "the level was not found"
                                                    : MissingText(table.missing.front()));
@@ -327,6 +400,12 @@ py::array_t<double> FranckCondonOf(const py::object &lower, const py::object &up
   return factors;
 }
 
+// `potential`, refused now with the library's message when it is not one ComputeLevels takes.
+template <typename Form> Form Checked(Form potential) {
+  levels::CheckPotential(potential);
+  return potential;
+}
+
 std::string Repr(double value) {
   return py::repr(py::float_(value)).cast<std::string>();
 }
@@ -338,7 +417,7 @@ void DefinePotentials(py::module_ &m) {
                             "V(r) = De (1 - exp(-beta (r - re)))^2: De in cm-1, re in angstrom, "
                             "beta in 1/angstrom.")
       .def(py::init([](double De, double re, double beta) {
-             return levels::Morse{De, re, beta};
+             return Checked(levels::Morse{De, re, beta});
            }),
            "De"_a, "re"_a, "beta"_a)
       .def_static(
@@ -347,7 +426,7 @@ void DefinePotentials(py::module_ &m) {
             if (!(we > 0) || !(wexe > 0) || !(reduced_mass > 0))
               throw py::value_error("we, wexe and reduced_mass must be positive");
             const double Bc = levels::kRotationalFactor / reduced_mass;
-            return levels::Morse{we * we / (4 * wexe), re, std::sqrt(wexe / Bc)};
+            return Checked(levels::Morse{we * we / (4 * wexe), re, std::sqrt(wexe / Bc)});
           },
           "we"_a, "wexe"_a, "re"_a, "reduced_mass"_a,
           "The Morse curve of the spectroscopic constants we, wexe (cm-1) and re (angstrom) of "
@@ -360,17 +439,17 @@ void DefinePotentials(py::module_ &m) {
              return "rovib.Morse(De=" + Repr(p.De) + ", re=" + Repr(p.re) +
                     ", beta=" + Repr(p.beta) + ")";
            })
-      .def(py::pickle(
-          [](const levels::Morse &p) { return py::make_tuple(p.De, p.re, p.beta); },
-          [](const py::tuple &t) {
-            return levels::Morse{t[0].cast<double>(), t[1].cast<double>(), t[2].cast<double>()};
-          }));
+      .def(py::pickle([](const levels::Morse &p) { return py::make_tuple(p.De, p.re, p.beta); },
+                      [](const py::tuple &t) {
+                        return Checked(levels::Morse{t[0].cast<double>(), t[1].cast<double>(),
+                                                     t[2].cast<double>()});
+                      }));
 
   py::class_<levels::Series>(m, "Series",
                              "V(r) = sum_k C_k (r - re_bohr)^(k-1), k = 2, 3, ...: r in bohr, "
                              "C_k in hartree/bohr^(k-1), as in rovib's input.")
       .def(py::init([](double re_bohr, const py::object &coefficients) {
-             return levels::Series{re_bohr, VectorOf(coefficients, "coefficients")};
+             return Checked(levels::Series{re_bohr, VectorOf(coefficients, "coefficients")});
            }),
            "re_bohr"_a, "coefficients"_a)
       .def_readonly("re_bohr", &levels::Series::re_bohr)
@@ -384,7 +463,7 @@ void DefinePotentials(py::module_ &m) {
       .def(py::pickle(
           [](const levels::Series &p) { return py::make_tuple(p.re_bohr, p.coefficients); },
           [](const py::tuple &t) {
-            return levels::Series{t[0].cast<double>(), t[1].cast<std::vector<double>>()};
+            return Checked(levels::Series{t[0].cast<double>(), t[1].cast<std::vector<double>>()});
           }));
 
   py::class_<levels::Points>(m, "Points",
@@ -398,7 +477,7 @@ void DefinePotentials(py::module_ &m) {
              p.r_unit = LengthUnitOf(r_unit);
              p.energy_unit = EnergyUnitOf(energy_unit);
              p.asymptote = asymptote;
-             return p;
+             return Checked(std::move(p));
            }),
            "r"_a, "V"_a, "r_unit"_a = "angstrom", "energy_unit"_a = "cm-1",
            "asymptote"_a = py::none())
@@ -425,7 +504,7 @@ void DefinePotentials(py::module_ &m) {
             p.r_unit = static_cast<levels::LengthUnit>(t[2].cast<int>());
             p.energy_unit = static_cast<levels::EnergyUnit>(t[3].cast<int>());
             p.asymptote = t[4].cast<std::optional<double>>();
-            return p;
+            return Checked(std::move(p));
           }));
 }
 

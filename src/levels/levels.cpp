@@ -67,8 +67,9 @@ void CheckRequest(double reduced_mass, const LevelRequest &request) {
           grid.r_max > grid.r_min))
       throw LevelError("grid: need 0 < r_min < r_max (angstrom), got " + Text(grid.r_min) +
                        " and " + Text(grid.r_max));
-    if (grid.intervals < 8)
-      throw LevelError("grid: need at least 8 intervals, got " + std::to_string(grid.intervals));
+    if (grid.intervals < kFewestIntervals)
+      throw LevelError("grid: need at least " + std::to_string(kFewestIntervals) +
+                       " intervals, got " + std::to_string(grid.intervals));
   }
 }
 

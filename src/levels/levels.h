@@ -52,7 +52,10 @@ struct Points {
 
 using PotentialForm = std::variant<Morse, Series, Points>;
 
-// A uniform radial grid in angstrom.
+// The fewest intervals a grid may have.
+inline constexpr int kFewestIntervals = 8;
+
+// A uniform radial grid in angstrom (at least kFewestIntervals intervals).
 struct GridSpec {
   double r_min = 0;
   double r_max = 0;
@@ -105,6 +108,11 @@ struct LevelTable {
   int sweeps = 0; // Numerov sweeps of the level searches on `grid` (node counts and matched
                   // sweeps; not the grid choice's pilots nor the one sweep of each level's Dv)
 };
+
+// Checks `potential` as ComputeLevels does (positive finite parameters; points: as many energies
+// as radii, at least 4, finite, r positive and strictly increasing); throws LevelError naming
+// what is wrong.
+void CheckPotential(const PotentialForm &potential);
 
 // Computes the levels of `potential` for a molecule of reduced mass `reduced_mass` (u); throws
 // LevelError on bad data.

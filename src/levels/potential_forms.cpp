@@ -38,7 +38,54 @@ double LengthFactor(LengthUnit unit) {
   return unit == LengthUnit::Bohr ? kBohrInAngstrom : 1.0;
 }
 
+void CheckMorse(const Morse &morse) {
+  if (!IsPositive(morse.De) || !IsPositive(morse.re) || !IsPositive(morse.beta))
+    throw LevelError("morse potential: De, re and beta must be positive and finite");
+}
+
+void CheckSeries(const Series &series) {
+  if (!IsPositive(series.re_bohr))
+    throw LevelError("series potential: re_bohr must be positive and finite");
+  if (series.coefficients.empty())
+    throw LevelError("series potential: no coefficients");
+  for (double c : series.coefficients)
+    if (!std::isfinite(c))
+      throw LevelError("series potential: a coefficient is not a finite number");
+}
+
+void CheckPoints(const Points &points) {
+  if (points.r.size() != points.V.size())
+    throw LevelError("points potential: " + std::to_string(points.r.size()) + " r values but " +
+                     std::to_string(points.V.size()) + " energies");
+  if (points.r.size() < 4)
+    throw LevelError("points potential: at least 4 points are needed, got " +
+                     std::to_string(points.r.size()));
+  const double length = LengthFactor(points.r_unit); // r must increase in angstrom as well
+  for (std::size_t i = 0; i < points.r.size(); ++i) {
+    if (!std::isfinite(points.r[i]) || !std::isfinite(points.V[i]))
+      throw LevelError("points potential: point " + std::to_string(i + 1) +
+                       " is not a pair of finite numbers");
+    if (points.r[i] <= 0)
+      throw LevelError("points potential: r must be positive (point " + std::to_string(i + 1) +
+                       ")");
+    if (i > 0 && !(points.r[i] * length > points.r[i - 1] * length))
+      throw LevelError("points potential: r must increase strictly (point " +
+                       std::to_string(i + 1) + ")");
+  }
+  if (points.asymptote && !std::isfinite(*points.asymptote))
+    throw LevelError("points potential: the asymptote is not a finite number");
+}
+
 } // namespace
+
+void CheckPotential(const PotentialForm &potential) {
+  if (const auto *morse = std::get_if<Morse>(&potential))
+    CheckMorse(*morse);
+  else if (const auto *series = std::get_if<Series>(&potential))
+    CheckSeries(*series);
+  else
+    CheckPoints(std::get<Points>(potential));
+}
 
 WellEdge ScanForWellEdge(const Curve &V, double from, double step, double until) {
   double r = from;
@@ -62,9 +109,8 @@ WellEdge ScanForWellEdge(const Curve &V, double from, double step, double until)
 }
 
 Curve::Curve(const PotentialForm &form) {
+  CheckPotential(form);
   if (const auto *morse = std::get_if<Morse>(&form)) {
-    if (!IsPositive(morse->De) || !IsPositive(morse->re) || !IsPositive(morse->beta))
-      throw LevelError("morse potential: De, re and beta must be positive and finite");
     kind_ = Kind::Morse;
     morse_ = *morse;
     r_well_ = morse->re;
@@ -77,43 +123,19 @@ Curve::Curve(const PotentialForm &form) {
     return;
   }
   if (const auto *series = std::get_if<Series>(&form)) {
-    if (!IsPositive(series->re_bohr))
-      throw LevelError("series potential: re_bohr must be positive and finite");
-    if (series->coefficients.empty())
-      throw LevelError("series potential: no coefficients");
-    for (double c : series->coefficients)
-      if (!std::isfinite(c))
-        throw LevelError("series potential: a coefficient is not a finite number");
     kind_ = Kind::Series;
     series_ = *series;
     FindSeriesWell();
     return;
   }
   const auto &points = std::get<Points>(form);
-  if (points.r.size() != points.V.size())
-    throw LevelError("points potential: " + std::to_string(points.r.size()) + " r values but " +
-                     std::to_string(points.V.size()) + " energies");
-  if (points.r.size() < 4)
-    throw LevelError("points potential: at least 4 points are needed, got " +
-                     std::to_string(points.r.size()));
   const double length = LengthFactor(points.r_unit);
   const double energy = EnergyFactor(points.energy_unit);
   std::vector<double> r(points.r.size()), V(points.V.size());
   for (std::size_t i = 0; i < r.size(); ++i) {
-    if (!std::isfinite(points.r[i]) || !std::isfinite(points.V[i]))
-      throw LevelError("points potential: point " + std::to_string(i + 1) +
-                       " is not a pair of finite numbers");
     r[i] = points.r[i] * length;
     V[i] = points.V[i] * energy;
-    if (r[i] <= 0)
-      throw LevelError("points potential: r must be positive (point " + std::to_string(i + 1) +
-                       ")");
-    if (i > 0 && !(r[i] > r[i - 1]))
-      throw LevelError("points potential: r must increase strictly (point " +
-                       std::to_string(i + 1) + ")");
   }
-  if (points.asymptote && !std::isfinite(*points.asymptote))
-    throw LevelError("points potential: the asymptote is not a finite number");
   kind_ = Kind::Points;
   asymptote_ = points.asymptote ? *points.asymptote * energy : V.back();
   const auto lowest = std::min_element(V.begin(), V.end());

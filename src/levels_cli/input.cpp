@@ -315,7 +315,8 @@ std::optional<levels::GridSpec> ReadGrid(const TomlReader &reader, const toml::t
   if (!(result.r_max > result.r_min))
     reader.Fail(grid.get("r_max")->source(), "grid.r_max",
                 fmt::format("must be above r_min = {}, not {}", result.r_min, result.r_max));
-  result.intervals = reader.Integer(*grid.get("intervals"), "grid.intervals", 2);
+  result.intervals =
+      reader.Integer(*grid.get("intervals"), "grid.intervals", levels::kFewestIntervals);
   return result;
 }
 

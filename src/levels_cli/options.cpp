@@ -3,8 +3,11 @@
 #include "levels/levels.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <fmt/format.h>
 #include <map>
+#include <string>
+#include <system_error>
 
 #ifndef ROVIB_VERSION
 #define ROVIB_VERSION "unknown"
@@ -27,6 +30,20 @@ std::string Footer() {
       "See rovib-levels(1) and the guide for the keys of INPUT.",
       levels::kHartreeInWavenumbers, levels::kBohrInAngstrom, levels::kRotationalFactor,
       levels::kElectronVoltInWavenumbers);
+}
+
+// The most threads --jobs takes.
+constexpr int kMostJobs = 4096;
+
+// Why `text` is no thread count for --jobs, or "" when it is one.
+std::string ThreadCountProblem(const std::string &text) {
+  int count = 0;
+  const char *end = text.data() + text.size();
+  const auto [stop, error] = std::from_chars(text.data(), end, count);
+  const bool digits = !text.empty() && text.front() != '-';
+  if (digits && error == std::errc() && stop == end && count >= 1 && count <= kMostJobs)
+    return "";
+  return fmt::format("'{}' is not a whole number from 1 to {}", text, kMostJobs);
 }
 
 } // namespace
@@ -59,7 +76,8 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, int default_jobs
                  fmt::format("compute on N threads (default: {}, the machine's cores);\n"
                              "the output is the same for every N",
                              default_jobs))
-      ->check(CLI::Range(1, 4096))
+      ->check(CLI::Validator(ThreadCountProblem, ""))
+      ->type_name("N")
       ->option_text("N");
 
   try {

@@ -61,6 +61,10 @@ bool ReadNumber(std::string_view field, double &value) {
 } // namespace
 
 CurvePoints ParsePoints(std::string_view text, const std::string &name) {
+  // The UTF-8 byte-order mark some editors and spreadsheets put first.
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.substr(0, kByteOrderMark.size()) == kByteOrderMark)
+    text.remove_prefix(kByteOrderMark.size());
   CurvePoints points;
   std::size_t line_number = 0;
   while (!text.empty()) {
@@ -73,8 +77,8 @@ CurvePoints ParsePoints(std::string_view text, const std::string &name) {
       continue;
     const std::vector<std::string_view> fields = Fields(line);
     if (fields.size() != 2)
-      throw InputError(fmt::format("{}:{}: a point is two numbers r V, not {} fields", name,
-                                   line_number, fields.size()));
+      throw InputError(fmt::format("{}:{}: a line needs two columns, r and V; this one has {}",
+                                   name, line_number, fields.size()));
     double r = 0, V = 0;
     for (std::size_t k = 0; k < 2; ++k)
       if (!ReadNumber(fields[k], k == 0 ? r : V))

@@ -157,7 +157,8 @@ TEST(LevelsPotentialForms, AllLevelsOfASeriesLieBelowWhereItTurnsAwayFromItsCurv
 struct BadPotential {
   const char *what;
   PotentialForm potential;
-  const char *message; // a part of the one-line message
+  const char *message;         // a part of the one-line message
+  bool caught_by_check = true; // by CheckPotential, before any level is sought
 };
 
 std::vector<BadPotential> BadPotentials() {
@@ -189,13 +190,22 @@ std::vector<BadPotential> BadPotentials() {
       {"three points", three, "at least 4 points"},
       {"points uneven", uneven, "4 r values but 3 energies"},
       {"points at r < 0", negative, "r must be positive (point 1)"},
-      {"points without a well", repulsive, "no well below its asymptote"},
+      {"points without a well", repulsive, "no well below its asymptote", false},
   };
 }
 
 TEST(LevelsPotentialForms, BadDataIsRefusedWithAOneLineMessage) {
-  for (const BadPotential &bad : BadPotentials())
+  for (const BadPotential &bad : BadPotentials()) {
     ExpectRefusal(bad.what, bad.potential, 1.0, LevelRequest{}, bad.message);
+    // The check the Python module makes when a potential is built: the same message.
+    try {
+      CheckPotential(bad.potential);
+      EXPECT_FALSE(bad.caught_by_check) << bad.what << ": passed the check";
+    } catch (const LevelError &error) {
+      EXPECT_TRUE(bad.caught_by_check) << bad.what;
+      EXPECT_NE(std::string::npos, std::string(error.what()).find(bad.message)) << bad.what;
+    }
+  }
 }
 
 } // namespace

@@ -167,7 +167,9 @@ TEST(ReadInput, RefusesWrongInputsNamingFileLineAndKey) {
       {kMolecule + kMorse + "[grid]\nr_min = 0.5\nr_max = 3\nintervals = 1e4\n",
        "in.toml:11:13: grid.intervals: must be an integer, not a floating-point number"},
       {kMolecule + kMorse + "[grid]\nr_min = 0.5\nr_max = 3\nintervals = 3000000000\n",
-       "in.toml:11:13: grid.intervals: must be an integer from 2 to 2147483647, not 3000000000"},
+       "in.toml:11:13: grid.intervals: must be an integer from 8 to 2147483647, not 3000000000"},
+      {kMolecule + kMorse + "[grid]\nr_min = 0.5\nr_max = 3\nintervals = 7\n",
+       "in.toml:11:13: grid.intervals: must be an integer from 8 to 2147483647, not 7"},
       // The levels.
       {kMolecule + kMorse + "[levels]\nJ = \"0-40\"\n",
        "in.toml:9:5: levels.J: \"0-40\" is no range: write \"FIRST..LAST\""},

@@ -22,15 +22,31 @@ TEST(ParsePoints, TakesBlanksCommasRemarksAndCrLf) {
   EXPECT_EQ((std::vector<double>{100, -20, 0.35, 4, 5}), points.V);
 }
 
+TEST(ParsePoints, SkipsAByteOrderMarkAtTheStartOnly) {
+  const std::string mark = "\xEF\xBB\xBF";
+  for (const char *first : {"1 10\n", "# r V\n1 10\n"}) {
+    const CurvePoints points = ParsePoints(mark + first + "2 5\n3 6\n4 8\n", "curve.csv");
+    EXPECT_EQ((std::vector<double>{1, 2, 3, 4}), points.r) << first;
+    EXPECT_EQ((std::vector<double>{10, 5, 6, 8}), points.V) << first;
+  }
+  try {
+    ParsePoints("1 10\n" + mark + "2 5\n3 6\n4 8\n", "curve.csv");
+    ADD_FAILURE() << "read a mark within the file";
+  } catch (const InputError &error) {
+    EXPECT_EQ(0u, std::string(error.what()).find("curve.csv:2: '" + mark + "2' is not a number"))
+        << error.what();
+  }
+}
+
 TEST(ParsePoints, NamesTheLineOfEveryPointItCannotRead) {
   const std::string good = "1 1\n2 2\n3 3\n";
   const struct {
     std::string text;
     const char *message;
   } cases[] = {
-      {good + "4\n", "c.csv:4: a point is two numbers r V, not 1 fields"},
-      {good + "4 4 4\n", "c.csv:4: a point is two numbers r V, not 3 fields"},
-      {good + "4,,4\n", "c.csv:4: a point is two numbers r V, not 3 fields"},
+      {good + "4\n", "c.csv:4: a line needs two columns, r and V; this one has 1"},
+      {good + "4 4 4\n", "c.csv:4: a line needs two columns, r and V; this one has 3"},
+      {good + "4,,4\n", "c.csv:4: a line needs two columns, r and V; this one has 3"},
       {good + "4,\n", "c.csv:4: '' is not a number (remarks begin with '#')"},
       {"r V\n" + good, "c.csv:1: 'r' is not a number (remarks begin with '#')"},
       {good + "4 1.0D+03\n", "c.csv:4: '1.0D+03' is not a number"},

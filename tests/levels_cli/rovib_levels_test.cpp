@@ -4,6 +4,7 @@
 // and of the command line, each with one message and nothing on standard output.
 #include "support/test_support.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -276,20 +277,26 @@ TEST_F(RovibLevelsTest, AWrongInputGetsOneMessageAndNoTable) {
 
 TEST_F(RovibLevelsTest, ACommandLineNotUnderstoodEndsWithStatusTwo) {
   WriteFile(work_ / "co.toml", MorseInput(kCO, "v = [0]"));
-  const std::vector<std::vector<std::string>> lines = {
-      {},
-      {"co.toml", "other.toml"},
-      {"co.toml", "--format", "xml"},
-      {"co.toml", "--format"},
-      {"co.toml", "--jobs", "0"},
-      {"co.toml", "--jobs", "two"},
-      {"co.toml", "--double"},
+  const struct {
+    std::vector<std::string> arguments;
+    const char *message; // the first line, after "rovib-levels: "
+  } lines[] = {
+      {{}, "INPUT is required"},
+      {{"co.toml", "other.toml"}, "The following argument was not expected: other.toml"},
+      {{"co.toml", "--format", "xml"}, "--format: xml not in {tsv,csv,json}"},
+      {{"co.toml", "--format"}, "--format: "},
+      {{"co.toml", "--jobs", "0"}, "--jobs: '0' is not a whole number from 1 to 4096"},
+      {{"co.toml", "--jobs", "two"}, "--jobs: 'two' is not a whole number from 1 to 4096"},
+      {{"co.toml", "--jobs", "2.5"}, "--jobs: '2.5' is not a whole number from 1 to 4096"},
+      {{"co.toml", "--jobs=4097"}, "--jobs: '4097' is not a whole number from 1 to 4096"},
+      {{"co.toml", "--jobs", "-3"}, "--jobs: '-3' is not a whole number from 1 to 4096"},
+      {{"co.toml", "--double"}, "The following argument was not expected: --double"},
   };
-  for (const auto &arguments : lines) {
-    const ProcessResult run = Run(arguments);
+  for (const auto &line : lines) {
+    const ProcessResult run = Run(line.arguments);
     EXPECT_EQ(2, run.status) << run.err;
     EXPECT_EQ("", run.out);
-    EXPECT_EQ(0u, run.err.find("rovib-levels: ")) << run.err;
+    EXPECT_EQ(0u, run.err.find(std::string("rovib-levels: ") + line.message)) << run.err;
     EXPECT_NE(std::string::npos, run.err.find("Try 'rovib-levels --help'.\n")) << run.err;
   }
   const ProcessResult help = Run({"--help"});
@@ -302,6 +309,36 @@ TEST_F(RovibLevelsTest, ACommandLineNotUnderstoodEndsWithStatusTwo) {
   EXPECT_EQ(0, version.status);
   EXPECT_EQ(0u, version.out.find("rovib-levels 1.")) << version.out;
   EXPECT_EQ(std::vector<std::string>{"co.toml"}, ListDir(work_.path()));
+}
+
+// The manual page shows every option of --help in its synopsis and describes it under OPTIONS.
+TEST_F(RovibLevelsTest, TheManualPageHasEveryOptionOfHelp) {
+  const std::string help = Run({"--help"}).out;
+  const std::string manual = ReadFile(std::string(ROVIB_SOURCE_DIR) + "/docs/rovib-levels.1");
+  const std::size_t synopsis = manual.find(".SH SYNOPSIS"),
+                    description = manual.find(".SH DESCRIPTION"),
+                    options = manual.find(".SH OPTIONS"), input = manual.find(".SH INPUT");
+  ASSERT_TRUE(synopsis < description && description < options && options < input);
+  int found = 0;
+  for (std::size_t at = help.find("--"); at != std::string::npos; at = help.find("--", at + 2)) {
+    std::size_t end = at + 2;
+    while (end < help.size() &&
+           (std::isalnum(static_cast<unsigned char>(help[end])) != 0 || help[end] == '-'))
+      ++end;
+    std::string name; // as groff source writes it: \-\-franck\-condon
+    for (std::size_t k = at; k < end; ++k)
+      name += help[k] == '-' ? std::string("\\-") : std::string(1, help[k]);
+    if (end == at + 2 || name == "\\-\\-help" || name == "\\-\\-version")
+      continue;
+    ++found;
+    EXPECT_LT(manual.find(name, synopsis), description) << name << " not in the SYNOPSIS";
+    const std::string described = manual.substr(options, input - options);
+    EXPECT_TRUE(described.find("\n.BI " + name) != std::string::npos ||
+                described.find("\n.BR " + name) != std::string::npos ||
+                described.find("\n.B " + name) != std::string::npos)
+        << name << " not a heading under OPTIONS";
+  }
+  EXPECT_GE(found, 4) << help;
 }
 
 TEST_F(RovibLevelsTest, ShippedExamplesRun) {

@@ -140,11 +140,105 @@ BAD = {
 }
 
 
+# A potential the library would refuse is refused when it is built, with the library's message.
+BAD_POTENTIALS = {
+    "negative De": (lambda: rovib.Morse(-1, 1, 1), "De, re and beta must be positive"),
+    "NaN De": (lambda: rovib.Morse(math.nan, 1, 1), "De, re and beta must be positive"),
+    "constants of a negative re": (lambda: rovib.Morse.from_constants(2000, 10, -1, 7),
+                                   "De, re and beta must be positive"),
+    "lengths differ": (lambda: rovib.Points(curve()[0], curve()[1][:-1]),
+                       "20 r values but 19 energies"),
+    "NaN in r": (lambda: rovib.Points(np.where(np.arange(20) == 3, np.nan, curve()[0]),
+                                      curve()[1]), "point 4 is not a pair of finite numbers"),
+    "unsorted r": (lambda: rovib.Points(curve()[0][::-1], curve()[1]),
+                   "r must increase strictly \\(point 2\\)"),
+    "repeated r": (lambda: rovib.Points(np.repeat(curve()[0], 2), np.repeat(curve()[1], 2)),
+                   "r must increase strictly \\(point 2\\)"),
+    "three points": (lambda: rovib.Points([1, 2, 3], [3, 1, 2]), "at least 4 points"),
+    "NaN asymptote": (lambda: rovib.Points(*curve(), asymptote=math.nan),
+                      "asymptote is not a finite number"),
+    "series without terms": (lambda: rovib.Series(2.0, []), "no coefficients"),
+    "series about a negative Re": (lambda: rovib.Series(-2.0, [0, 0.5]),
+                                   "re_bohr must be positive"),
+}
+
+
+@pytest.mark.parametrize("case", BAD_POTENTIALS)
+def test_a_bad_potential_is_refused_when_built(case):
+    build, message = BAD_POTENTIALS[case]
+    with pytest.raises(ValueError, match=message):
+        build()
+
+
+def test_a_pickled_potential_is_checked_when_restored():
+    # What pickle.loads does with a Morse's state, here one that was never a valid curve.
+    restored = rovib.Morse.__new__(rovib.Morse)
+    with pytest.raises(ValueError, match="De, re and beta must be positive"):
+        restored.__setstate__((-1000.0, 1.1, 2.0))
+
+
 @pytest.mark.parametrize("case", BAD)
 def test_bad_input_raises_value_error_with_a_message(case, co_x):
     with pytest.raises(ValueError) as raised:
         BAD[case](co_x)
     assert len(str(raised.value)) > 10
+
+
+def test_numpy_arrays_and_scalars_are_taken_as_lists_and_numbers(co_x):
+    listed = rovib.levels(co_x, CO_MASS, J=[0, 1], v=[0, 1, 2], grid=(0.7, 3.0, 20000), jobs=2,
+                          tolerance=1e-8)
+    for arguments in [
+        dict(J=np.array([0, 1]), v=np.arange(3), grid=(0.7, 3.0, 20000)),
+        dict(J=np.arange(2.0), v=range(3), grid=np.array([0.7, 3.0, 20000.0]), jobs=np.int32(2)),
+        dict(J=[np.float64(0), np.int64(1)], v=[0, 1.0, np.uint8(2)],
+             grid={"r_min": np.float64(0.7), "r_max": 3, "intervals": np.int64(20000)},
+             tolerance=np.float64(1e-8)),
+    ]:
+        table = rovib.levels(co_x, CO_MASS, **{"jobs": 2, **arguments})
+        for name in listed:
+            assert np.array_equal(table[name], listed[name]), (arguments, name)
+    level = rovib.level(co_x, CO_MASS, v=np.int64(2), J=np.float64(1), grid=(0.7, 3.0, 20000))
+    assert level.E == rovib.level(co_x, CO_MASS, v=2, J=1, grid=(0.7, 3.0, 20000)).E
+
+
+def levels_with(**arguments):
+    return lambda m: rovib.levels(m, CO_MASS, **arguments)
+
+
+# A wrong value raises ValueError, a wrong type TypeError, each naming the argument.
+WRONG_ARGUMENTS = {
+    "fractional v": (levels_with(v=[1.5]), ValueError, "v must be whole numbers, not 1.5"),
+    "fractional numpy v": (levels_with(v=np.array([0, 2.5])), ValueError,
+                           "v must be whole numbers, not 2.5"),
+    "NaN v": (levels_with(v=[math.nan]), ValueError, "v must be whole numbers, not nan"),
+    "huge v": (levels_with(v=[2 ** 40]), ValueError, "v must be whole numbers .* 1099511627776"),
+    "v of None": (levels_with(v=[0, None]), TypeError, "v must be whole numbers, not None"),
+    "v a boolean": (levels_with(v=True), TypeError, 'v must be "all", a whole number'),
+    "two-dimensional v": (levels_with(v=np.zeros((2, 2), dtype=int)), ValueError,
+                          "v must be one-dimensional"),
+    "two-dimensional J": (levels_with(J=np.zeros((2, 2))), ValueError,
+                          "J must be one-dimensional"),
+    "J of text": (levels_with(J=[0, "1"]), TypeError, "J must be numbers, not '1'"),
+    "J None": (levels_with(J=None), TypeError, "J must be a number, a sequence"),
+    "fractional intervals": (levels_with(grid=(0.7, 3.0, 20000.5)), ValueError,
+                             "grid's intervals must be a whole number, not 20000.5"),
+    "r_min of text": (levels_with(grid={"r_min": "0.7", "r_max": 3, "intervals": 100}),
+                      TypeError, "grid's r_min must be a number"),
+    "grid of two": (levels_with(grid=(0.7, 3.0)), ValueError,
+                    r"grid must be \(r_min, r_max, intervals\)"),
+    "grid a number": (levels_with(grid=5), TypeError, "grid must be"),
+    "fractional jobs": (levels_with(jobs=1.5), ValueError, "jobs must be a whole number, not 1.5"),
+    "tolerance of text": (levels_with(tolerance="small"), TypeError, "tolerance must be a number"),
+    "level's fractional v": (lambda m: rovib.level(m, CO_MASS, v=1.5), ValueError,
+                             "v must be a whole number, not 1.5"),
+}
+
+
+@pytest.mark.parametrize("case", WRONG_ARGUMENTS)
+def test_a_wrong_argument_is_named(case, co_x):
+    call, error, message = WRONG_ARGUMENTS[case]
+    with pytest.raises(error, match=message):
+        call(co_x)
 
 
 def test_a_level_the_potential_lacks(co_x):

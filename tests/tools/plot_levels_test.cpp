@@ -53,11 +53,12 @@ TEST_F(PlotLevelsTest, DrawsAPictureOfTheAskedSize) {
     unsigned width, height;
   } cases[] = {
       {{"-t", "co.tsv", "co.toml"}, "co.png", 900, 650},
-      {{"-t", "co.tsv", "-p", "psi", "-J", "1", "-o", "j1.png", "-g", "640x480", "co.toml"},
+      {{"-t", "co.tsv", "-w", "psi", "-J", "1", "-o", "j1.png", "-g", "640x480", "co.toml"},
        "j1.png",
        640,
        480},
-      {{"-b", ROVIB_LEVELS_BINARY, "-p", "-o", "run.png", "co.toml"}, "run.png", 900, 650},
+      // -p just before the input, as the guide writes it.
+      {{"-b", ROVIB_LEVELS_BINARY, "-o", "run.png", "-p", "co.toml"}, "run.png", 900, 650},
   };
   for (const auto &c : cases) {
     const ProcessResult result = Plot(c.arguments);
@@ -82,7 +83,7 @@ TEST_F(PlotLevelsTest, SaysWhatItCannotFind) {
       {{"-t", "absent.tsv", "co.toml"}, "plot-levels: cannot read absent.tsv: "},
       {{"-t", "rovib.out", "co.toml"}, "plot-levels: rovib.out is no rovib-levels table"},
       {{"-t", "co.tsv", "-J", "2", "co.toml"}, "plot-levels: co.tsv holds no level at J = 2"},
-      {{"-t", "co.tsv", "-p", "nowhere", "co.toml"}, "plot-levels: cannot read nowhere/v0_J0.tsv"},
+      {{"-t", "co.tsv", "-w", "nowhere", "co.toml"}, "plot-levels: cannot read nowhere/v0_J0.tsv"},
       {{"-b", "/nonexistent/rovib-levels", "co.toml"}, "plot-levels: cannot run "},
   };
   for (const auto &c : cases) {
@@ -91,7 +92,17 @@ TEST_F(PlotLevelsTest, SaysWhatItCannotFind) {
     EXPECT_EQ(0u, result.err.find(c.message)) << result.err;
     EXPECT_FALSE(Exists(work_ / "co.png")) << c.message;
   }
-  EXPECT_EQ(2, Plot({"-g", "large", "co.toml"}).status);
+  // Not understood: a bad size, a saved table's wave functions without their folder, and a
+  // folder of wave functions for a run, which makes its own.
+  for (const std::vector<std::string> &arguments :
+       {std::vector<std::string>{"-g", "large", "co.toml"},
+        {"-t", "co.tsv", "-p", "co.toml"},
+        {"-w", "psi", "co.toml"}}) {
+    const ProcessResult result = Plot(arguments);
+    EXPECT_EQ(2, result.status) << arguments[1];
+    EXPECT_NE(std::string::npos, result.err.find("plot-levels: error: ")) << result.err;
+  }
+  EXPECT_FALSE(Exists(work_ / "co.png"));
 }
 
 } // namespace
