@@ -27,6 +27,10 @@ GridSpec HoldingGrid(const Curve &curve, double Bc);
 // WKB action reaches `decay`, within the curve's limits.
 void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_min, double &r_max);
 
+// About the number of levels below the asymptote at J(J+1) = x, by WKB: the phase integral of
+// the well at the asymptote over pi, plus a half, on a fixed number of samples of the curve.
+int WkbBoundCount(const Curve &curve, double Bc, double x);
+
 // The energy up to which "all" levels are sought when choosing a grid: the levels bound by less
 // than this fraction of the well depth need not fit.
 inline constexpr double kUnfittedBindingFraction = 1e-4;

@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -69,7 +70,38 @@ void CheckRequest(double reduced_mass, const LevelRequest &request) {
                        " and " + Text(grid.r_max));
     if (grid.intervals < 8)
       throw LevelError("grid: need at least 8 intervals, got " + std::to_string(grid.intervals));
+    if (grid.intervals > kMostGridIntervals)
+      throw LevelError("grid: " + std::to_string(grid.intervals) + " intervals are more than the " +
+                       std::to_string(kMostGridIntervals) +
+                       " a grid may have (about 40 bytes a point for each J), and far finer "
+                       "than Numerov's rounding error allows: give fewer, or leave the grid out "
+                       "to have it chosen");
   }
+}
+
+// Refuses, before any grid is sampled, a request that would seek more than kMostLevelsPerJ
+// levels of one J, counted by WKB at the smallest J asked for (the one with the most levels).
+void CheckLevelCount(const Curve &curve, double Bc, const LevelRequest &request) {
+  if (!(curve.Asymptote() > curve.VWell()))
+    return;
+  const double J = *std::min_element(request.J.begin(), request.J.end());
+  const int bound = WkbBoundCount(curve, Bc, J * (J + 1));
+  const std::string most = std::to_string(kMostLevelsPerJ);
+  if (!request.v) {
+    if (bound > kMostLevelsPerJ)
+      throw LevelError("v = \"all\": the potential has about " + std::to_string(bound) +
+                       " bound levels at J = " + Text(J) + ", more than the " + most +
+                       " one J may have: ask for a list or a range of at most " + most + " v");
+    return;
+  }
+  std::set<int> below(request.v->begin(), request.v->end());
+  below.erase(below.lower_bound(bound), below.end());
+  if (below.size() > static_cast<std::size_t>(kMostLevelsPerJ))
+    throw LevelError("v: " + std::to_string(below.size()) +
+                     " of the levels asked for lie below the asymptote at J = " + Text(J) +
+                     " (the potential has about " + std::to_string(bound) +
+                     " bound levels there), more than the " + most +
+                     " one J may have: ask for at most " + most + " v");
 }
 
 // The series' barrier tops within the grid, from the sampled curve: the lower of the first
@@ -224,6 +256,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   CheckRequest(reduced_mass, request);
   const Curve curve(potential);
   const double Bc = kRotationalFactor / reduced_mass;
+  CheckLevelCount(curve, Bc, request);
   LevelTable table;
   table.reduced_mass = reduced_mass;
   table.notes = curve.Notes();
