@@ -170,6 +170,9 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
     h = h_least;
   GridChoice choice;
   choice.grid = {r_min, r_max, Intervals(r_min, r_max, h)};
+  choice.least_step = h_least;
+  choice.h4_coefficient = c_max;
+  choice.rounding_growth = rounding;
   choice.notes.push_back("grid: chosen: " + Text(r_min) + " to " + Text(r_max) + " angstrom, " +
                          std::to_string(choice.grid.intervals) +
                          " intervals; ends where the WKB action of the highest level's tails "

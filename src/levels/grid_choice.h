@@ -13,6 +13,9 @@ namespace rovib::levels {
 struct GridChoice {
   GridSpec grid;
   std::vector<std::string> notes;
+  double least_step = 0;      // angstrom: finer, rounding overtakes the h^4 error (0: unknown)
+  double h4_coefficient = 0;  // the largest c of the sample levels' errors c h^4, cm-1/angstrom^4
+  double rounding_growth = 0; // a of the rounding error a / h^2, cm-1 angstrom^2
 };
 
 // A grid on which every level `request` asks for (J as asked) has decayed tails and an energy

@@ -104,6 +104,29 @@ void CheckLevelCount(const Curve &curve, double Bc, const LevelRequest &request)
                      " one J may have: ask for at most " + most + " v");
 }
 
+// Whether the given grid's step is finer than the step the grid choice would hold it at, where
+// Numerov's rounding error overtakes its h^4 error; if so, a note says so and what to expect.
+bool FinerThanRoundingAllows(const Curve &curve, double Bc, const LevelRequest &request,
+                             std::vector<std::string> &notes) {
+  if (!(curve.Asymptote() > curve.VWell()))
+    return false;
+  const GridSpec &grid = *request.grid;
+  const double h = (grid.r_max - grid.r_min) / grid.intervals;
+  LevelRequest chosen = request;
+  chosen.grid.reset();
+  const GridChoice choice = ChooseGrid(curve, Bc, chosen);
+  if (!(h < choice.least_step))
+    return false;
+  notes.push_back("grid: the step " + Text(h) + " angstrom is finer than the " +
+                  Text(choice.least_step) +
+                  " angstrom where Numerov's rounding error (growing as 1/h^2) overtakes its h^4 "
+                  "error: warning rounding, the energies are good to about " +
+                  Text(choice.h4_coefficient * std::pow(h, 4) + choice.rounding_growth / (h * h)) +
+                  " cm-1, worse than on a coarser grid; give fewer intervals, or leave the grid "
+                  "out to have it chosen");
+  return true;
+}
+
 // The series' barrier tops within the grid, from the sampled curve: the lower of the first
 // maxima met going out and going in from the well's bottom (a grid end if V keeps rising).
 double TopWithinGrid(const std::vector<double> &V) {
@@ -144,7 +167,8 @@ bool TailNotDecayed(const std::vector<double> &psi, bool at_front) {
 }
 
 Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLevel &found, double J,
-               double asymptote, bool keep_wavefunction, std::vector<double> &buffer) {
+               double asymptote, bool too_fine, bool keep_wavefunction,
+               std::vector<double> &buffer) {
   Level level;
   level.v = found.v;
   level.J = J;
@@ -175,6 +199,8 @@ Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLeve
     level.warnings.push_back("coarse");
   if (asymptote - found.E < kNearAsymptoteFraction * (asymptote - Umin))
     level.warnings.push_back("near-asymptote");
+  if (too_fine)
+    level.warnings.push_back("rounding");
   if (keep_wavefunction) {
     level.psi = found.psi;
     level.r.resize(found.psi.size());
@@ -258,6 +284,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   const double Bc = kRotationalFactor / reduced_mass;
   CheckLevelCount(curve, Bc, request);
   LevelTable table;
+  bool too_fine = false; // the given grid's step is finer than where rounding overtakes h^4
   table.reduced_mass = reduced_mass;
   table.notes = curve.Notes();
   if (request.grid) {
@@ -265,6 +292,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
     table.notes.push_back("grid: as given: " + Text(table.grid.r_min) + " to " +
                           Text(table.grid.r_max) + " angstrom, " +
                           std::to_string(table.grid.intervals) + " intervals");
+    too_fine = FinerThanRoundingAllows(curve, Bc, request, table.notes);
   } else {
     GridChoice choice = ChooseGrid(curve, Bc, request);
     table.grid = choice.grid;
@@ -312,7 +340,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       std::vector<double> buffer;
       searches[k].levels[n] =
           Describe(curve, searches[k].problem, searches[k].ladder.levels[n], request.J[first + k],
-                   table.asymptote, request.wavefunctions, buffer);
+                   table.asymptote, too_fine, request.wavefunctions, buffer);
     });
     for (std::size_t k = 0; k < count; ++k) {
       table.sweeps += searches[k].ladder.sweeps;

@@ -75,6 +75,12 @@ TEST(LevelsCompute, ATolerancePastDoublePrecisionConvergesAtTheRoundingFloorAndS
     EXPECT_EQ(std::string::npos, note.find("rounding")) << note;
 }
 
+// The number after `before` in `text` (0 when absent).
+double NumberAfter(const std::string &text, const std::string &before) {
+  const std::size_t at = text.find(before);
+  return at == std::string::npos ? 0 : std::stod(text.substr(at + before.size()));
+}
+
 bool Warns(const Level &level, const std::string &word) {
   return std::find(level.warnings.begin(), level.warnings.end(), word) != level.warnings.end();
 }
@@ -105,6 +111,58 @@ TEST(LevelsCompute, WarnsOfCutTailsCoarseStepsAndTheAsymptote) {
     else
       EXPECT_TRUE(level.warnings.empty()) << c.what << ": " << level.warnings.front();
   }
+}
+
+// A given grid finer than where Numerov's rounding overtakes its h^4 error gives worse levels:
+// each then warns "rounding", and a note gives the accuracy to expect, within a factor of 3 of
+// the errors found (CO v = 0..3 on 0.7..3.0 angstrom; the least-error step is 8.1e-5 angstrom).
+TEST(LevelsCompute, AGivenGridFinerThanRoundingAllowsWarnsAndGivesTheAccuracyToExpect) {
+  const std::string start = "grid: the step ";
+  for (int intervals : {20000, 100000, 300000}) {
+    LevelRequest request;
+    request.v = std::vector<int>{0, 1, 2, 3};
+    request.grid = GridSpec{0.7, 3.0, intervals};
+    const LevelTable table = ComputeLevels(kCO, kCOMass, request);
+    ASSERT_EQ(4u, table.levels.size()) << intervals;
+    const bool too_fine = intervals > 28300;
+    double largest_error = 0;
+    for (const Level &level : table.levels) {
+      EXPECT_EQ(too_fine, Warns(level, "rounding")) << intervals << " v = " << level.v;
+      largest_error = std::max(largest_error,
+                               std::fabs(level.E - MorseLevel(kCO.De, kCO.beta, kCOMass, level.v)));
+    }
+    const auto note = std::find_if(table.notes.begin(), table.notes.end(),
+                                   [&start](const auto &text) { return text.find(start) == 0; });
+    ASSERT_EQ(too_fine, note != table.notes.end()) << intervals;
+    if (!too_fine)
+      continue;
+    const double expected = NumberAfter(*note, "good to about ");
+    EXPECT_GT(3 * largest_error, expected) << *note;
+    EXPECT_LT(largest_error, 3 * expected) << *note;
+  }
+}
+
+// Tolerances far below what double precision resolves, on a chosen and on a given grid: the
+// levels are reported as converged only to the rounding floor, and the notes say so.
+TEST(LevelsCompute, TolerancesFarBelowDoublePrecisionAreNotedAsTheRoundingFloor) {
+  for (double tolerance : {1e-16, 1e-18, 1e-20})
+    for (bool given : {false, true}) {
+      LevelRequest request;
+      request.v = std::vector<int>{0, 1, 2, 3};
+      request.tolerance = tolerance;
+      if (given)
+        request.grid = GridSpec{0.7, 3.0, 20000};
+      const LevelTable table = ComputeLevels(kCO, kCOMass, request);
+      ASSERT_EQ(4u, table.levels.size());
+      const std::string floor = "is tighter than double precision resolves for 4 levels: "
+                                "converged at the rounding floor";
+      EXPECT_TRUE(std::any_of(table.notes.begin(), table.notes.end(),
+                              [&](const auto &note) {
+                                return note.find("tolerance: ") == 0 &&
+                                       note.find(floor) != std::string::npos;
+                              }))
+          << tolerance << (given ? " given" : " chosen");
+    }
 }
 
 struct BadRequest {
@@ -153,12 +211,6 @@ TEST(LevelsCompute, BadRequestsAreRefusedWithAOneLineMessage) {
     bad.change(request);
     ExpectRefusal(bad.what, kCO, bad.mass, request, bad.message);
   }
-}
-
-// The number after `before` in `text` (0 when absent).
-double NumberAfter(const std::string &text, const std::string &before) {
-  const std::size_t at = text.find(before);
-  return at == std::string::npos ? 0 : std::stod(text.substr(at + before.size()));
 }
 
 // Requests that would hold gigabytes (the grid's arrays, or the wave function of every level of
