@@ -17,6 +17,7 @@ constexpr double kPilotStep = 0.25;    // h k_max of the coarser pilot grid
 constexpr double kErrorTarget = 25;    // the grid's error over the tolerance
 constexpr double kFurthestReach = 200; // angstrom beyond the well, at most
 constexpr int kMostIntervals = 4000000;
+constexpr double kPi = 3.14159265358979323846;
 // Numerov's rounding error in E grows as a / h^2 with a = kRoundingGrowth epsilon Bc (measured on
 // CO's Morse curve: 0.08 for v = 0, less above), against the h^4 error c h^4 of the step.
 constexpr double kRoundingGrowth = 0.1;
@@ -78,6 +79,20 @@ void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_m
   const double outer = TurningPoint(curve, E, curve.RWell(), +1, outer_limit);
   r_min = TailEnd(curve, Bc, E, inner, -1, decay, inner_limit);
   r_max = TailEnd(curve, Bc, E, outer, +1, decay, outer_limit);
+}
+
+int WkbBoundCount(const Curve &curve, double Bc, double x) {
+  const double inner_limit = std::max(curve.RInnerLimit(), 1e-3 * curve.RWell());
+  const double outer_limit = std::min(curve.ROuterLimit(), curve.RWell() + kFurthestReach);
+  const double A = curve.Asymptote();
+  constexpr int kSamples = 200000;
+  const double step = (outer_limit - inner_limit) / kSamples;
+  double phase = 0;
+  for (int i = 0; i < kSamples; ++i) {
+    const double r = inner_limit + (i + 0.5) * step;
+    phase += std::sqrt(std::max(A - curve(r) - x * Bc / (r * r), 0.0) / Bc) * step;
+  }
+  return static_cast<int>(std::min(std::floor(phase / kPi + 0.5), 1e9));
 }
 
 GridSpec HoldingGrid(const Curve &curve, double Bc) {
@@ -155,6 +170,9 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
     h = h_least;
   GridChoice choice;
   choice.grid = {r_min, r_max, Intervals(r_min, r_max, h)};
+  choice.least_step = h_least;
+  choice.h4_coefficient = c_max;
+  choice.rounding_growth = rounding;
   choice.notes.push_back("grid: chosen: " + Text(r_min) + " to " + Text(r_max) + " angstrom, " +
                          std::to_string(choice.grid.intervals) +
                          " intervals; ends where the WKB action of the highest level's tails "

@@ -13,6 +13,9 @@ namespace rovib::levels {
 struct GridChoice {
   GridSpec grid;
   std::vector<std::string> notes;
+  double least_step = 0;      // angstrom: finer, rounding overtakes the h^4 error (0: unknown)
+  double h4_coefficient = 0;  // the largest c of the sample levels' errors c h^4, cm-1/angstrom^4
+  double rounding_growth = 0; // a of the rounding error a / h^2, cm-1 angstrom^2
 };
 
 // A grid on which every level `request` asks for (J as asked) has decayed tails and an energy
@@ -26,6 +29,10 @@ GridSpec HoldingGrid(const Curve &curve, double Bc);
 // The grid's ends for levels up to E (cm-1): each turning point of V widened until the tail's
 // WKB action reaches `decay`, within the curve's limits.
 void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_min, double &r_max);
+
+// About the number of levels below the asymptote at J(J+1) = x, by WKB: the phase integral of
+// the well at the asymptote over pi, plus a half, on a fixed number of samples of the curve.
+int WkbBoundCount(const Curve &curve, double Bc, double x);
 
 // The energy up to which "all" levels are sought when choosing a grid: the levels bound by less
 // than this fraction of the well depth need not fit.

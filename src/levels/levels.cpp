@@ -17,6 +17,7 @@
 #include <exception>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -70,7 +71,61 @@ void CheckRequest(double reduced_mass, const LevelRequest &request) {
     if (grid.intervals < kFewestIntervals)
       throw LevelError("grid: need at least " + std::to_string(kFewestIntervals) +
                        " intervals, got " + std::to_string(grid.intervals));
+    if (grid.intervals > kMostGridIntervals)
+      throw LevelError("grid: " + std::to_string(grid.intervals) + " intervals are more than the " +
+                       std::to_string(kMostGridIntervals) +
+                       " a grid may have (about 40 bytes a point for each J), and far finer "
+                       "than Numerov's rounding error allows: give fewer, or leave the grid out "
+                       "to have it chosen");
   }
+}
+
+// Refuses, before any grid is sampled, a request that would seek more than kMostLevelsPerJ
+// levels of one J, counted by WKB at the smallest J asked for (the one with the most levels).
+void CheckLevelCount(const Curve &curve, double Bc, const LevelRequest &request) {
+  if (!(curve.Asymptote() > curve.VWell()))
+    return;
+  const double J = *std::min_element(request.J.begin(), request.J.end());
+  const int bound = WkbBoundCount(curve, Bc, J * (J + 1));
+  const std::string most = std::to_string(kMostLevelsPerJ);
+  if (!request.v) {
+    if (bound > kMostLevelsPerJ)
+      throw LevelError("v = \"all\": the potential has about " + std::to_string(bound) +
+                       " bound levels at J = " + Text(J) + ", more than the " + most +
+                       " one J may have: ask for a list or a range of at most " + most + " v");
+    return;
+  }
+  std::set<int> below(request.v->begin(), request.v->end());
+  below.erase(below.lower_bound(bound), below.end());
+  if (below.size() > static_cast<std::size_t>(kMostLevelsPerJ))
+    throw LevelError("v: " + std::to_string(below.size()) +
+                     " of the levels asked for lie below the asymptote at J = " + Text(J) +
+                     " (the potential has about " + std::to_string(bound) +
+                     " bound levels there), more than the " + most +
+                     " one J may have: ask for at most " + most + " v");
+}
+
+// Whether the given grid's step is finer than the step the grid choice would hold it at, where
+// Numerov's rounding error overtakes its h^4 error; if so, a note says so and what to expect.
+bool FinerThanRoundingAllows(const Curve &curve, double Bc, const LevelRequest &request,
+                             std::vector<std::string> &notes) {
+  if (!(curve.Asymptote() > curve.VWell()))
+    return false;
+  const GridSpec &grid = *request.grid;
+  const double h = (grid.r_max - grid.r_min) / grid.intervals;
+  LevelRequest chosen = request;
+  chosen.grid.reset();
+  const GridChoice choice = ChooseGrid(curve, Bc, chosen);
+  if (!(h < choice.least_step))
+    return false;
+  notes.push_back("grid: the step " + Text(h) + " angstrom is finer than the " +
+                  Text(choice.least_step) +
+                  " angstrom where Numerov's rounding error (growing as 1/h^2) overtakes its h^4 "
+                  "error: warning rounding, the energies are good to about " +
+                  Text(choice.h4_coefficient * std::pow(h, 4) + choice.rounding_growth / (h * h)) +
+                  " cm-1, worse than on a coarser grid; give fewer intervals, or leave the grid "
+                  "out to have it chosen");
+  return true;
 }
 
 // The series' barrier tops within the grid, from the sampled curve: the lower of the first
@@ -113,7 +168,8 @@ bool TailNotDecayed(const std::vector<double> &psi, bool at_front) {
 }
 
 Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLevel &found, double J,
-               double asymptote, bool keep_wavefunction, std::vector<double> &buffer) {
+               double asymptote, bool too_fine, bool keep_wavefunction,
+               std::vector<double> &buffer) {
   Level level;
   level.v = found.v;
   level.J = J;
@@ -144,6 +200,8 @@ Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLeve
     level.warnings.push_back("coarse");
   if (asymptote - found.E < kNearAsymptoteFraction * (asymptote - Umin))
     level.warnings.push_back("near-asymptote");
+  if (too_fine)
+    level.warnings.push_back("rounding");
   if (keep_wavefunction) {
     level.psi = found.psi;
     level.r.resize(found.psi.size());
@@ -225,7 +283,9 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   CheckRequest(reduced_mass, request);
   const Curve curve(potential);
   const double Bc = kRotationalFactor / reduced_mass;
+  CheckLevelCount(curve, Bc, request);
   LevelTable table;
+  bool too_fine = false; // the given grid's step is finer than where rounding overtakes h^4
   table.reduced_mass = reduced_mass;
   table.notes = curve.Notes();
   if (request.grid) {
@@ -233,6 +293,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
     table.notes.push_back("grid: as given: " + Text(table.grid.r_min) + " to " +
                           Text(table.grid.r_max) + " angstrom, " +
                           std::to_string(table.grid.intervals) + " intervals");
+    too_fine = FinerThanRoundingAllows(curve, Bc, request, table.notes);
   } else {
     GridChoice choice = ChooseGrid(curve, Bc, request);
     table.grid = choice.grid;
@@ -280,7 +341,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       std::vector<double> buffer;
       searches[k].levels[n] =
           Describe(curve, searches[k].problem, searches[k].ladder.levels[n], request.J[first + k],
-                   table.asymptote, request.wavefunctions, buffer);
+                   table.asymptote, too_fine, request.wavefunctions, buffer);
     });
     for (std::size_t k = 0; k < count; ++k) {
       table.sweeps += searches[k].ladder.sweeps;

@@ -16,6 +16,13 @@ inline constexpr double kBohrInAngstrom = 0.529177210903;       // angstrom
 inline constexpr double kElectronVoltInWavenumbers = 8065.543937;
 inline constexpr double kRotationalFactor = 16.857629206; // hbar^2/(2 u angstrom^2), cm-1
 
+// The most intervals a given grid may have: far finer than any level needs (Numerov's rounding
+// error overtakes its h^4 error long before), at about 40 bytes a point for each J.
+inline constexpr int kMostGridIntervals = 10000000;
+// The most levels of one J a request may seek ("all", or the v listed below the asymptote): each
+// one's wave function is held until its constants are computed.
+inline constexpr int kMostLevelsPerJ = 500;
+
 // A failure of the caller's data (a negative mass, unsorted points, ...) or a level that cannot be
 // computed; `what()` is one line naming what is wrong.
 class LevelError : public std::runtime_error {

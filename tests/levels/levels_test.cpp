@@ -75,6 +75,12 @@ TEST(LevelsCompute, ATolerancePastDoublePrecisionConvergesAtTheRoundingFloorAndS
     EXPECT_EQ(std::string::npos, note.find("rounding")) << note;
 }
 
+// The number after `before` in `text` (0 when absent).
+double NumberAfter(const std::string &text, const std::string &before) {
+  const std::size_t at = text.find(before);
+  return at == std::string::npos ? 0 : std::stod(text.substr(at + before.size()));
+}
+
 bool Warns(const Level &level, const std::string &word) {
   return std::find(level.warnings.begin(), level.warnings.end(), word) != level.warnings.end();
 }
@@ -105,6 +111,58 @@ TEST(LevelsCompute, WarnsOfCutTailsCoarseStepsAndTheAsymptote) {
     else
       EXPECT_TRUE(level.warnings.empty()) << c.what << ": " << level.warnings.front();
   }
+}
+
+// A given grid finer than where Numerov's rounding overtakes its h^4 error gives worse levels:
+// each then warns "rounding", and a note gives the accuracy to expect, within a factor of 3 of
+// the errors found (CO v = 0..3 on 0.7..3.0 angstrom; the least-error step is 8.1e-5 angstrom).
+TEST(LevelsCompute, AGivenGridFinerThanRoundingAllowsWarnsAndGivesTheAccuracyToExpect) {
+  const std::string start = "grid: the step ";
+  for (int intervals : {20000, 100000, 300000}) {
+    LevelRequest request;
+    request.v = std::vector<int>{0, 1, 2, 3};
+    request.grid = GridSpec{0.7, 3.0, intervals};
+    const LevelTable table = ComputeLevels(kCO, kCOMass, request);
+    ASSERT_EQ(4u, table.levels.size()) << intervals;
+    const bool too_fine = intervals > 28300;
+    double largest_error = 0;
+    for (const Level &level : table.levels) {
+      EXPECT_EQ(too_fine, Warns(level, "rounding")) << intervals << " v = " << level.v;
+      largest_error = std::max(largest_error,
+                               std::fabs(level.E - MorseLevel(kCO.De, kCO.beta, kCOMass, level.v)));
+    }
+    const auto note = std::find_if(table.notes.begin(), table.notes.end(),
+                                   [&start](const auto &text) { return text.find(start) == 0; });
+    ASSERT_EQ(too_fine, note != table.notes.end()) << intervals;
+    if (!too_fine)
+      continue;
+    const double expected = NumberAfter(*note, "good to about ");
+    EXPECT_GT(3 * largest_error, expected) << *note;
+    EXPECT_LT(largest_error, 3 * expected) << *note;
+  }
+}
+
+// Tolerances far below what double precision resolves, on a chosen and on a given grid: the
+// levels are reported as converged only to the rounding floor, and the notes say so.
+TEST(LevelsCompute, TolerancesFarBelowDoublePrecisionAreNotedAsTheRoundingFloor) {
+  for (double tolerance : {1e-16, 1e-18, 1e-20})
+    for (bool given : {false, true}) {
+      LevelRequest request;
+      request.v = std::vector<int>{0, 1, 2, 3};
+      request.tolerance = tolerance;
+      if (given)
+        request.grid = GridSpec{0.7, 3.0, 20000};
+      const LevelTable table = ComputeLevels(kCO, kCOMass, request);
+      ASSERT_EQ(4u, table.levels.size());
+      const std::string floor = "is tighter than double precision resolves for 4 levels: "
+                                "converged at the rounding floor";
+      EXPECT_TRUE(std::any_of(table.notes.begin(), table.notes.end(),
+                              [&](const auto &note) {
+                                return note.find("tolerance: ") == 0 &&
+                                       note.find(floor) != std::string::npos;
+                              }))
+          << tolerance << (given ? " given" : " chosen");
+    }
 }
 
 struct BadRequest {
@@ -153,6 +211,71 @@ TEST(LevelsCompute, BadRequestsAreRefusedWithAOneLineMessage) {
     bad.change(request);
     ExpectRefusal(bad.what, kCO, bad.mass, request, bad.message);
   }
+}
+
+// Requests that would hold gigabytes (the grid's arrays, or the wave function of every level of
+// a J) are refused up front, before any grid is sampled: each of these completes at once.
+TEST(LevelsCompute, GridsAndLevelCountsBeyondTheLimitsAreRefusedBeforeAnyGridIsSampled) {
+  struct Case {
+    const char *what;
+    Morse potential;
+    double mass;
+    std::function<void(LevelRequest &)> change;
+    const char *message;
+    int count; // the Morse curve's bound levels, which the message names (0: none named)
+  };
+  const Morse deep{1e12, kCO.re, kCO.beta};
+  const auto given = [](int intervals) {
+    return [intervals](LevelRequest &r) {
+      r.v = std::vector<int>{0, 1};
+      r.grid = GridSpec{0.7, 3.0, intervals};
+    };
+  };
+  std::vector<int> first_501(501);
+  for (int v = 0; v < 501; ++v)
+    first_501[static_cast<std::size_t>(v)] = v;
+  const Case cases[] = {
+      {"a grid of 1e9 intervals", kCO, kCOMass, given(1000000000),
+       "grid: 1000000000 intervals are more than the 10000000 a grid may have", 0},
+      {"one interval over the most", kCO, kCOMass, given(kMostGridIntervals + 1),
+       "grid: 10000001 intervals are more than the 10000000", 0},
+      {"all of a mass of 1e9 u", kCO, 1e9, [](LevelRequest &) {},
+       "v = \"all\": the potential has about ", MorseLevelCount(kCO.De, kCO.beta, 1e9)},
+      {"all of a well 1e12 cm-1 deep", deep, kCOMass, [](LevelRequest &) {},
+       "v = \"all\": the potential has about ", MorseLevelCount(deep.De, deep.beta, kCOMass)},
+      {"all of a well just over the most", kCO, 260, [](LevelRequest &) {},
+       "bound levels at J = 0, more than the 500 one J may have: ask for a list or a range",
+       MorseLevelCount(kCO.De, kCO.beta, 260)},
+      {"501 levels listed, the smallest J 2", kCO, 1e9,
+       [&first_501](LevelRequest &r) {
+         r.J = {3, 2};
+         r.v = first_501;
+       },
+       "v: 501 of the levels asked for lie below the asymptote at J = 2", 0},
+  };
+  for (const Case &c : cases) {
+    LevelRequest request;
+    c.change(request);
+    ExpectRefusal(c.what, c.potential, c.mass, request, c.message);
+    if (c.count == 0)
+      continue;
+    // The count named is the curve's own (WKB is exact for a Morse well), to its sampling.
+    try {
+      ComputeLevels(c.potential, c.mass, request);
+    } catch (const LevelError &error) {
+      const double count = c.count;
+      EXPECT_NEAR(count, NumberAfter(error.what(), "has about "), 1e-5 * count) << c.what;
+    }
+  }
+  // Only the listed levels below the asymptote count: CO's v = 0 with 600 above its last.
+  LevelRequest request;
+  std::vector<int> wanted{0};
+  for (int v = 600; v < 1200; ++v)
+    wanted.push_back(v);
+  request.v = wanted;
+  const LevelTable table = ComputeLevels(kCO, kCOMass, request);
+  EXPECT_EQ(1u, table.levels.size());
+  EXPECT_EQ(600u, table.missing.size());
 }
 
 } // namespace
