@@ -123,7 +123,8 @@ std::vector<std::string> TableNotes(const levels::LevelTable &table, const Table
        "J's value, not the J = 0 rotational constant, and so are Dv and Hv",
        "warnings: tail-left, tail-right (the wave function has not decayed at that end of the "
        "grid), coarse (too few points per node), near-asymptote (the level is close to the "
-       "asymptote)"});
+       "asymptote), rounding (a given grid's step is finer than where rounding overtakes "
+       "Numerov's error)"});
   return notes;
 }
 
