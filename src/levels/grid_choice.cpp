@@ -52,6 +52,16 @@ int Intervals(double r_min, double r_max, double h) {
   return intervals < kMostIntervals ? static_cast<int>(intervals) : kMostIntervals;
 }
 
+// How far a grid may reach on either side of the well: the curve's limits, no closer to 0 than
+// 1e-3 of the well's r and no further out than kFurthestReach beyond it.
+struct Reach {
+  double inner = 0, outer = 0;
+};
+Reach ReachOf(const Curve &curve) {
+  return {std::max(curve.RInnerLimit(), 1e-3 * curve.RWell()),
+          std::min(curve.ROuterLimit(), curve.RWell() + kFurthestReach)};
+}
+
 Ladder PilotLadder(const Curve &curve, double Bc, double r_min, double r_max, double h,
                    double asymptote, const std::optional<std::vector<int>> &wanted,
                    double tolerance) {
@@ -67,8 +77,7 @@ Ladder PilotLadder(const Curve &curve, double Bc, double r_min, double r_max, do
 } // namespace
 
 void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_min, double &r_max) {
-  const double inner_limit = std::max(curve.RInnerLimit(), 1e-3 * curve.RWell());
-  const double outer_limit = std::min(curve.ROuterLimit(), curve.RWell() + kFurthestReach);
+  const auto [inner_limit, outer_limit] = ReachOf(curve);
   const double inner = TurningPoint(curve, E, curve.RWell(), -1, inner_limit);
   const double outer = TurningPoint(curve, E, curve.RWell(), +1, outer_limit);
   r_min = TailEnd(curve, Bc, E, inner, -1, decay, inner_limit);
@@ -76,8 +85,7 @@ void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_m
 }
 
 int WkbBoundCount(const Curve &curve, double Bc, double x) {
-  const double inner_limit = std::max(curve.RInnerLimit(), 1e-3 * curve.RWell());
-  const double outer_limit = std::min(curve.ROuterLimit(), curve.RWell() + kFurthestReach);
+  const auto [inner_limit, outer_limit] = ReachOf(curve);
   const double A = curve.Asymptote();
   constexpr int kSamples = 200000;
   const double step = (outer_limit - inner_limit) / kSamples;
