@@ -2,12 +2,12 @@
 #include "levels/grid_choice.h"
 
 #include "levels/level_search.h"
+#include "levels/note_text.h"
 #include "levels/numerov.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <sstream>
 
 namespace rovib::levels {
 namespace {
@@ -21,6 +21,7 @@ constexpr double kPi = 3.14159265358979323846;
 // Numerov's rounding error in E grows as a / h^2 with a = kRoundingGrowth epsilon Bc (measured on
 // CO's Morse curve: 0.08 for v = 0, less above), against the h^4 error c h^4 of the step.
 constexpr double kRoundingGrowth = 0.1;
+constexpr int kNoteDigits = 8; // significant digits of the numbers in the notes
 
 // Walks from `r` by steps of about `step` in direction `sign` until V(r) >= E or `limit`.
 double TurningPoint(const Curve &curve, double E, double r, int sign, double limit) {
@@ -44,18 +45,21 @@ double TailEnd(const Curve &curve, double Bc, double E, double r, int sign, doub
   return sign > 0 ? std::min(r, limit) : std::max(r, limit);
 }
 
-std::string Text(double value) {
-  std::ostringstream out;
-  out.precision(8);
-  out << value;
-  return out.str();
-}
-
 // The intervals of step about h over [r_min, r_max], at most kMostIntervals (a step too fine for
 // an int, or none at all, gets the most).
 int Intervals(double r_min, double r_max, double h) {
   const double intervals = std::ceil((r_max - r_min) / h);
   return intervals < kMostIntervals ? static_cast<int>(intervals) : kMostIntervals;
+}
+
+// How far a grid may reach on either side of the well: the curve's limits, no closer to 0 than
+// 1e-3 of the well's r and no further out than kFurthestReach beyond it.
+struct Reach {
+  double inner = 0, outer = 0;
+};
+Reach ReachOf(const Curve &curve) {
+  return {std::max(curve.RInnerLimit(), 1e-3 * curve.RWell()),
+          std::min(curve.ROuterLimit(), curve.RWell() + kFurthestReach)};
 }
 
 Ladder PilotLadder(const Curve &curve, double Bc, double r_min, double r_max, double h,
@@ -73,8 +77,7 @@ Ladder PilotLadder(const Curve &curve, double Bc, double r_min, double r_max, do
 } // namespace
 
 void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_min, double &r_max) {
-  const double inner_limit = std::max(curve.RInnerLimit(), 1e-3 * curve.RWell());
-  const double outer_limit = std::min(curve.ROuterLimit(), curve.RWell() + kFurthestReach);
+  const auto [inner_limit, outer_limit] = ReachOf(curve);
   const double inner = TurningPoint(curve, E, curve.RWell(), -1, inner_limit);
   const double outer = TurningPoint(curve, E, curve.RWell(), +1, outer_limit);
   r_min = TailEnd(curve, Bc, E, inner, -1, decay, inner_limit);
@@ -82,8 +85,7 @@ void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_m
 }
 
 int WkbBoundCount(const Curve &curve, double Bc, double x) {
-  const double inner_limit = std::max(curve.RInnerLimit(), 1e-3 * curve.RWell());
-  const double outer_limit = std::min(curve.ROuterLimit(), curve.RWell() + kFurthestReach);
+  const auto [inner_limit, outer_limit] = ReachOf(curve);
   const double A = curve.Asymptote();
   constexpr int kSamples = 200000;
   const double step = (outer_limit - inner_limit) / kSamples;
@@ -108,7 +110,8 @@ GridSpec HoldingGrid(const Curve &curve, double Bc) {
 GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request) {
   const double depth = curve.Asymptote() - curve.VWell();
   if (!(depth > 0))
-    throw LevelError("the potential has no well below its asymptote (" + Text(curve.Asymptote()) +
+    throw LevelError("the potential has no well below its asymptote (" +
+                     Text(curve.Asymptote(), kNoteDigits) +
                      " cm-1): give a grid, or another curve");
   const double Ecap = curve.Asymptote() - kUnfittedBindingFraction * depth;
   const GridSpec holding = HoldingGrid(curve, Bc);
@@ -173,24 +176,25 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   choice.least_step = h_least;
   choice.h4_coefficient = c_max;
   choice.rounding_growth = rounding;
-  choice.notes.push_back("grid: chosen: " + Text(r_min) + " to " + Text(r_max) + " angstrom, " +
+  choice.notes.push_back("grid: chosen: " + Text(r_min, kNoteDigits) + " to " +
+                         Text(r_max, kNoteDigits) + " angstrom, " +
                          std::to_string(choice.grid.intervals) +
                          " intervals; ends where the WKB action of the highest level's tails "
                          "reaches 25, step from the h^4 error of grids h0 = " +
-                         Text(h0) + " and h0/2 angstrom, for an error below " +
-                         Text(kErrorTarget * request.tolerance) + " cm-1");
+                         Text(h0, kNoteDigits) + " and h0/2 angstrom, for an error below " +
+                         Text(kErrorTarget * request.tolerance, kNoteDigits) + " cm-1");
   if (held)
     choice.notes.push_back(
-        "grid: the step is held at " + Text(h) +
+        "grid: the step is held at " + Text(h, kNoteDigits) +
         " angstrom, where Numerov's rounding error (growing as 1/h^2) overtakes its h^4 error: "
         "the tolerance is tighter than double precision resolves, the energies are good to about " +
-        Text(c_max * std::pow(h, 4) + rounding / (h * h)) + " cm-1");
+        Text(c_max * std::pow(h, 4) + rounding / (h * h), kNoteDigits) + " cm-1");
   if (choice.grid.intervals == kMostIntervals)
     choice.notes.push_back("grid: capped at " + std::to_string(kMostIntervals) +
                            " intervals: the step is coarser than the tolerance wants");
   if (!request.v)
     choice.notes.push_back("grid: levels bound by less than " +
-                           Text(kUnfittedBindingFraction * depth) +
+                           Text(kUnfittedBindingFraction * depth, kNoteDigits) +
                            " cm-1 need not fit: their tails may be cut by the grid's end");
   return choice;
 }

@@ -202,7 +202,6 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
                                    std::optional<double> estimate, const IndexModel &model,
                                    const SearchSettings &settings, std::vector<double> &psi,
                                    std::string &reason) {
-  const int sweeps_before = book.Sweeps();
   FoundLevel level;
   level.v = v;
   Bracket bracket = book.Around(v);
@@ -235,7 +234,6 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
       level.region = region;
       level.psi = psi;
       Normalise(level.psi, problem.h);
-      level.counts = book.Sweeps() - sweeps_before;
       return level;
     }
     const double next = E + sweep.correction;

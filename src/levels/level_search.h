@@ -23,7 +23,6 @@ struct FoundLevel {
   double Esweep = 0;          // cm-1, the energy psi belongs to
   double last_correction = 0; // cm-1, its size: above the tolerance only at the rounding floor
   int passes = 0;             // matched sweeps
-  int counts = 0;             // node-count sweeps spent on this level
   Region region;
   std::vector<double> psi; // on region.lo..hi, sum psi^2 h = 1
 };

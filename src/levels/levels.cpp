@@ -4,6 +4,7 @@
 
 #include "levels/grid_choice.h"
 #include "levels/level_search.h"
+#include "levels/note_text.h"
 #include "levels/numerov.h"
 #include "levels/potential_forms.h"
 #include "levels/rotational_constants.h"
@@ -18,7 +19,6 @@
 #include <functional>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -29,13 +29,6 @@ namespace {
 constexpr double kNearAsymptoteFraction = 1e-3; // of the well depth
 constexpr double kCoarseStep = 0.3;             // h k at the bottom of the well
 constexpr double kTailAmplitude = 1e-6;         // of the largest |psi|, at a grid end
-
-std::string Text(double value) {
-  std::ostringstream out;
-  out.precision(10);
-  out << value;
-  return out.str();
-}
 
 // The shortest text that reads back as `value`: a constant as the program holds it.
 std::string ExactText(double value) {

@@ -1,11 +1,12 @@
 // The three potential forms as one curve V(r): r in angstrom, V in cm-1.
 #include "levels/potential_forms.h"
 
+#include "levels/note_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
-#include <sstream>
 #include <utility>
 
 namespace rovib::levels {
@@ -13,13 +14,6 @@ namespace {
 
 bool IsPositive(double value) {
   return std::isfinite(value) && value > 0;
-}
-
-std::string Text(double value) {
-  std::ostringstream out;
-  out.precision(10);
-  out << value;
-  return out.str();
 }
 
 double EnergyFactor(EnergyUnit unit) {

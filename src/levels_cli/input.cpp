@@ -332,22 +332,21 @@ void CheckDistinct(const TomlReader &reader, const toml::node &node, std::string
 
 std::vector<double> ReadJ(const TomlReader &reader, const toml::node &node) {
   std::vector<double> J;
+  auto read_one = [&](const toml::node &item, std::string_view key) {
+    const double value = reader.Number(item, key);
+    if (value < 0)
+      reader.Fail(item.source(), key, fmt::format("must be 0 or above, not {}", value));
+    J.push_back(value);
+  };
   if (node.is_string()) {
     for (int value : reader.Range(node, "levels.J"))
       J.push_back(value);
   } else if (node.is_array()) {
     const toml::array &list = reader.Array(node, "levels.J");
-    for (std::size_t k = 0; k < list.size(); ++k) {
-      const std::string key = fmt::format("levels.J[{}]", k);
-      const double value = reader.Number(list[k], key);
-      if (value < 0)
-        reader.Fail(list[k].source(), key, fmt::format("must be 0 or above, not {}", value));
-      J.push_back(value);
-    }
+    for (std::size_t k = 0; k < list.size(); ++k)
+      read_one(list[k], fmt::format("levels.J[{}]", k));
   } else if (node.is_number()) {
-    J.push_back(reader.Number(node, "levels.J"));
-    if (J.back() < 0)
-      reader.Fail(node.source(), "levels.J", fmt::format("must be 0 or above, not {}", J.back()));
+    read_one(node, "levels.J");
   } else {
     reader.Fail(node.source(), "levels.J",
                 fmt::format("must be a list of numbers or a range \"FIRST..LAST\", not {}",

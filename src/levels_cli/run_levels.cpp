@@ -126,12 +126,13 @@ RunResult RunLevels(int argc, const char *const *argv) {
             : FormatTable(table,
                           TableNotes(table, {options.input, input.name, input.request.tolerance}),
                           options.format);
-    for (const levels::MissingLevel &missing : table.missing)
-      result.err += fmt::format("rovib-levels: {}: no level v = {} at J = {}: {}\n", options.input,
-                                missing.v, missing.J, missing.reason);
-    for (const levels::MissingLevel &missing : upper.missing)
-      result.err += fmt::format("rovib-levels: {}: no level v = {} at J = {}: {}\n", computing,
-                                missing.v, missing.J, missing.reason);
+    auto report_missing = [&result](const levels::LevelTable &of, const std::string &named) {
+      for (const levels::MissingLevel &missing : of.missing)
+        result.err += fmt::format("rovib-levels: {}: no level v = {} at J = {}: {}\n", named,
+                                  missing.v, missing.J, missing.reason);
+    };
+    report_missing(table, options.input);
+    report_missing(upper, computing);
     result.status = table.missing.empty() && upper.missing.empty() ? 0 : 1;
     return result;
   } catch (const InputError &error) {
