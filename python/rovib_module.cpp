@@ -47,39 +47,35 @@ py::array_t<double> ViewOf(const std::vector<double> &values, const py::object &
   return view;
 }
 
+// The unit of the names `names` (an enumeration's, in its order) that `name` is.
+template <typename Unit, std::size_t Count>
+Unit UnitOf(const std::string &name, const std::string_view (&names)[Count], const char *what) {
+  std::string known;
+  for (std::size_t i = 0; i < Count; ++i) {
+    if (names[i] == name)
+      return static_cast<Unit>(i);
+    known += std::string(i == 0           ? ""
+                         : i + 1 == Count ? " or "
+                                          : ", ") +
+             "\"" + std::string(names[i]) + "\"";
+  }
+  throw py::value_error(std::string(what) + " must be " + known + ", not \"" + name + "\"");
+}
+
 levels::LengthUnit LengthUnitOf(const std::string &name) {
-  if (name == "angstrom")
-    return levels::LengthUnit::Angstrom;
-  if (name == "bohr")
-    return levels::LengthUnit::Bohr;
-  throw py::value_error("r_unit must be \"angstrom\" or \"bohr\", not \"" + name + "\"");
+  return UnitOf<levels::LengthUnit>(name, levels::kLengthUnitNames, "r_unit");
 }
 
 levels::EnergyUnit EnergyUnitOf(const std::string &name) {
-  if (name == "cm-1")
-    return levels::EnergyUnit::Wavenumber;
-  if (name == "hartree")
-    return levels::EnergyUnit::Hartree;
-  if (name == "eV")
-    return levels::EnergyUnit::ElectronVolt;
-  throw py::value_error("energy_unit must be \"cm-1\", \"hartree\" or \"eV\", not \"" + name +
-                        "\"");
+  return UnitOf<levels::EnergyUnit>(name, levels::kEnergyUnitNames, "energy_unit");
 }
 
-const char *NameOf(levels::LengthUnit unit) {
-  return unit == levels::LengthUnit::Angstrom ? "angstrom" : "bohr";
+std::string NameOf(levels::LengthUnit unit) {
+  return std::string(levels::kLengthUnitNames[static_cast<std::size_t>(unit)]);
 }
 
-const char *NameOf(levels::EnergyUnit unit) {
-  switch (unit) {
-  case levels::EnergyUnit::Wavenumber:
-    return "cm-1";
-  case levels::EnergyUnit::Hartree:
-    return "hartree";
-  case levels::EnergyUnit::ElectronVolt:
-    return "eV";
-  }
-  return "cm-1";
+std::string NameOf(levels::EnergyUnit unit) {
+  return std::string(levels::kEnergyUnitNames[static_cast<std::size_t>(unit)]);
 }
 
 PotentialForm FormOf(const py::object &potential) {

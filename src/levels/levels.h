@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -46,6 +47,9 @@ struct Series {
 
 enum class LengthUnit { Angstrom, Bohr };
 enum class EnergyUnit { Wavenumber, Hartree, ElectronVolt };
+// The names an input gives the units, in the order of the enumerators.
+inline constexpr std::string_view kLengthUnitNames[] = {"angstrom", "bohr"};
+inline constexpr std::string_view kEnergyUnitNames[] = {"cm-1", "hartree", "eV"};
 
 // A curve given point by point (r strictly increasing, at least 4 points), interpolated; the
 // asymptote is the last point's value unless given (in energy_unit).

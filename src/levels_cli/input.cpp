@@ -142,7 +142,7 @@ public:
 
   // The index in `choices` of the string at `node`.
   std::size_t Choice(const toml::node &node, std::string_view key,
-                     std::initializer_list<std::string_view> choices) const {
+                     const std::vector<std::string_view> &choices) const {
     const std::string value = String(node, key);
     std::string known;
     for (auto choice = choices.begin(); choice != choices.end(); ++choice) {
@@ -274,17 +274,15 @@ levels::Points ReadPoints(const TomlReader &reader, const toml::table &potential
   } catch (const std::runtime_error &error) {
     reader.Fail(file.source(), "potential.file", error.what());
   }
-  points.r_unit = reader.Choice(reader.Required(potential, "potential", "r_unit",
-                                                "the unit of r, \"angstrom\" or \"bohr\""),
-                                "potential.r_unit", {"angstrom", "bohr"}) == 0
-                      ? levels::LengthUnit::Angstrom
-                      : levels::LengthUnit::Bohr;
-  const levels::EnergyUnit units[] = {levels::EnergyUnit::Wavenumber, levels::EnergyUnit::Hartree,
-                                      levels::EnergyUnit::ElectronVolt};
-  points.energy_unit =
-      units[reader.Choice(reader.Required(potential, "potential", "energy_unit",
-                                          "the unit of V, \"cm-1\", \"hartree\" or \"eV\""),
-                          "potential.energy_unit", {"cm-1", "hartree", "eV"})];
+  points.r_unit = static_cast<levels::LengthUnit>(reader.Choice(
+      reader.Required(potential, "potential", "r_unit", "the unit of r, \"angstrom\" or \"bohr\""),
+      "potential.r_unit",
+      {std::begin(levels::kLengthUnitNames), std::end(levels::kLengthUnitNames)}));
+  points.energy_unit = static_cast<levels::EnergyUnit>(
+      reader.Choice(reader.Required(potential, "potential", "energy_unit",
+                                    "the unit of V, \"cm-1\", \"hartree\" or \"eV\""),
+                    "potential.energy_unit",
+                    {std::begin(levels::kEnergyUnitNames), std::end(levels::kEnergyUnitNames)}));
   if (const toml::node *asymptote = potential.get("asymptote"))
     points.asymptote = reader.Number(*asymptote, "potential.asymptote");
   return points;
