@@ -49,8 +49,21 @@ template <typename T> inline void CheckFlagsOf(T &value) {
 /// no report return.
 void MathError(const char *routine, MathErrorType type);
 
+namespace detail {
+extern const char *volatile running_routine;
+extern double (*volatile pow_function)(double, double);
+double CheckedPower(double a, double b);
+} // namespace detail
+
 /// a raised to b by the C library's double pow, called at run time.
-double Power(double a, double b);
+inline double Power(double a, double b) {
+  if (detail::flag_check_active)
+    return detail::CheckedPower(a, b);
+  detail::running_routine = "**";
+  const double result = detail::pow_function(a, b);
+  detail::running_routine = nullptr;
+  return result;
+}
 /// The double square root; a negative argument is a DOMAIN error.
 double SquareRoot(double x);
 /// A double loop counter truncated toward zero to a 32-bit index.

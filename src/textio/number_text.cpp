@@ -90,14 +90,29 @@ constexpr char kDigitPairs[] = "000102030405060708091011121314151617181920212223
                                "6263646566676869707172737475767778798081828384858687888990919293"
                                "949596979899";
 
+// The 8 digit characters of `value` (below 10^8), leading zeros included, as the bytes of one
+// 64-bit word in memory order. The four groups of two digits and then the eight digits are
+// split in parallel, each in its own lane of the word: quotients by 100 and by 10 come from
+// multiplications that are exact for every lane's range (10486 / 2^20 for 0 to 9999, 103 / 2^10
+// for 0 to 99).
+std::uint64_t EightDigitBytes(std::uint32_t value) {
+  // Lanes of 32 bits: the first four digits, then the last four.
+  const std::uint64_t fours = (value / 10000) | (static_cast<std::uint64_t>(value % 10000) << 32);
+  const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007f0000007fu;
+  // Lanes of 16 bits: the four groups of two digits in order.
+  const std::uint64_t twos = ((fours - 100 * hundreds) << 16) + hundreds;
+  const std::uint64_t tens = ((twos * 103) >> 10) & 0x000f000f000f000fu;
+  // Lanes of 8 bits: the eight digits in order.
+  std::uint64_t ones = ((twos - 10 * tens) << 8) + tens;
+  if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+    ones = __builtin_bswap64(ones);
+  return ones + 0x3030303030303030u; // '0' in every byte
+}
+
 // Writes the 8 digits of `value` (below 10^8), leading zeros included.
 void WriteEightDigits(std::uint32_t value, char *out) {
-  const std::uint32_t high = value / 10000;
-  const std::uint32_t low = value % 10000;
-  std::memcpy(out, kDigitPairs + 2 * (high / 100), 2);
-  std::memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
-  std::memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
-  std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
+  const std::uint64_t bytes = EightDigitBytes(value);
+  std::memcpy(out, &bytes, sizeof bytes);
 }
 
 // The 17 digits of a positive finite magnitude from std::to_chars, for the few values that the
@@ -162,20 +177,15 @@ char *WriteExponent(int exponent, int min_digits, char *out) {
   return out + 2;
 }
 
-// first_digits / 10^cut, a half rounding up; the cuts of the two layouts divide by constants.
-std::uint64_t CutDigits(std::uint64_t first_digits, int cut) {
-  switch (cut) {
-  case 1:
-    return (first_digits + 5) / 10;
-  case 10:
-    return (first_digits + 5000000000u) / 10000000000u;
-  default:
-    return (first_digits + kPowersOfTen[cut] / 2) / kPowersOfTen[cut];
-  }
-}
-
-// The text of a finite double (a widened single included) given by its bits.
+// The text of a finite double (a widened single included) given by its bits. Writes up to
+// kNumberTextCapacity bytes at `out`; those beyond the returned length are not part of the text.
 template <const RealLayout &Layout> std::size_t FormatFinite(std::uint64_t bits, char *out) {
+  constexpr int kKept = Layout.significant_digits;
+  static_assert(kKept == 7 || kKept == 16, "the digits are written in groups of eight");
+  static_assert(Layout.fraction_digits == kKept - 1, "the fixed form keeps every digit");
+  // Copies of whole groups of eight move the fraction: what they write beyond the text's length
+  // is overwritten or left beyond it.
+  constexpr std::size_t kFractionCopy = kKept == 7 ? 8 : 16;
   char *cursor = out;
   const std::uint64_t magnitude_bits = bits & ~kDoubleSignBit;
   if (magnitude_bits == 0) {
@@ -190,45 +200,44 @@ template <const RealLayout &Layout> std::size_t FormatFinite(std::uint64_t bits,
 
   const FirstDigits first = RoundToFirstDigits(DoubleOf(magnitude_bits));
   int exponent = first.exponent;
-  // The form follows from the exponent of the first rounding and does not change after it.
+  // The form follows from the exponent of the first rounding and does not change after it. A
+  // fixed text has at least one whole digit, so it keeps all the layout's digits, as the other
+  // form does.
   const bool fixed = exponent >= kFirstFixedExponent && exponent <= kLastFixedExponent;
-  const int kept = fixed ? std::min(Layout.significant_digits, exponent + Layout.fraction_digits)
-                         : Layout.significant_digits;
   // The second rounding: a half (the first digit cut off 5 or more) rounds up.
-  std::uint64_t digits = CutDigits(first.digits, kFirstDigits - kept);
-  if (digits == kPowersOfTen[kept]) {
+  constexpr std::uint64_t kCut = kPowersOfTen[kFirstDigits - kKept];
+  std::uint64_t digits = (first.digits + kCut / 2) / kCut;
+  if (digits == kPowersOfTen[kKept]) {
     // The carry ran out of the first digit: 10^exponent, one digit longer.
-    digits = kPowersOfTen[kept - 1];
+    digits = kPowersOfTen[kKept - 1];
     ++exponent;
   }
-  // The kept digits, then zeros for every place beyond them.
-  char text[32];
-  std::memset(text, '0', sizeof text);
-  if (kept <= 8) {
-    // The short way of the single layout: its digits fit one group of eight.
-    WriteEightDigits(static_cast<std::uint32_t>(digits * kPowersOfTen[8 - kept]), text);
+  // The kept digits, then zeros as far as the copies of the longest fixed form reach: a whole
+  // part of at most 8 digits.
+  char text[8 + kFractionCopy];
+  if constexpr (kKept == 7) {
+    WriteEightDigits(static_cast<std::uint32_t>(digits * 10), text);
   } else {
-    digits *= kPowersOfTen[16 - kept];
     WriteEightDigits(static_cast<std::uint32_t>(digits / 100000000u), text);
     WriteEightDigits(static_cast<std::uint32_t>(digits % 100000000u), text + 8);
   }
+  std::memset(text + kKept, '0', sizeof text - static_cast<std::size_t>(kKept));
 
   if ((bits & kDoubleSignBit) != 0)
     *cursor++ = '-';
   const auto fraction = static_cast<std::size_t>(Layout.fraction_digits);
   if (fixed) {
-    // The whole digits are at most 8, and the point and the fraction that follow cover what
-    // the 8 copied beyond them.
+    // At most 8 whole digits.
     const auto whole = static_cast<std::size_t>(exponent);
     std::memcpy(cursor, text, 8);
     cursor += whole;
     *cursor++ = '.';
-    std::memcpy(cursor, text + whole, fraction);
+    std::memcpy(cursor, text + whole, kFractionCopy);
     cursor += fraction;
   } else {
     *cursor++ = text[0];
     *cursor++ = '.';
-    std::memcpy(cursor, text + 1, fraction);
+    std::memcpy(cursor, text + 1, kFractionCopy);
     cursor += fraction;
     cursor = WriteExponent(exponent - 1, Layout.exponent_digits, cursor);
   }

@@ -123,6 +123,26 @@ ItemKind NumberItem::Field() const {
   return ItemKind::Double;
 }
 
+namespace {
+
+// Copies a number's text of `length` bytes (at most kNumberTextCapacity) to `out` with two
+// overlapping moves of a fixed size each, which the compiler lays inline.
+void CopyFieldText(const char *text, std::size_t length, char *out) {
+  static_assert(kNumberTextCapacity == 32, "two moves of 16 cover the longest text");
+  if (length >= 16) {
+    std::memcpy(out, text, 16);
+    std::memcpy(out + length - 16, text + length - 16, 16);
+  } else if (length >= 8) {
+    std::memcpy(out, text, 8);
+    std::memcpy(out + length - 8, text + length - 8, 8);
+  } else {
+    for (std::size_t index = 0; index < length; ++index)
+      out[index] = text[index];
+  }
+}
+
+} // namespace
+
 std::size_t NumberItem::Format(char *out) const {
   switch (kind_) {
   case Kind::Integer:
@@ -275,9 +295,7 @@ void RecordWriter::BeginRecord(Channel channel) {
     CutFileIfFirstRecord();
 }
 
-void RecordWriter::CutFileIfFirstRecord() {
-  if (file_fd_ < 0 || write_started_)
-    return;
+void RecordWriter::CutFileAtFirstRecord() {
   write_started_ = true;
   // A file opened for reading only cannot be emptied: the first bytes meant for it fail here.
   if (!file_writable_)
@@ -347,7 +365,7 @@ void RecordWriter::PutFileRecord(const RecordLayout &layout, const NumberItem *n
     char text[kNumberTextCapacity];
     const std::size_t text_length = numbers[field].Format(text);
     assert(text_length <= FieldWidth(layout.field_kinds_[field]));
-    std::memcpy(line + layout.field_ends_[field] - text_length, text, text_length);
+    CopyFieldText(text, text_length, line + layout.field_ends_[field] - text_length);
   }
   if (in_block) {
     block_fill_ += length;

@@ -139,7 +139,11 @@ private:
   void EndLine();
   void AppendToBlock(std::string_view bytes);
   void FlushBlock();
-  void CutFileIfFirstRecord();
+  void CutFileIfFirstRecord() {
+    if (file_fd_ >= 0 && !write_started_)
+      CutFileAtFirstRecord();
+  }
+  void CutFileAtFirstRecord();
   [[noreturn]] void Fail(int number, ErrorContext context, const std::string &name);
 
   RunEnd &run_end_;
