@@ -123,26 +123,6 @@ ItemKind NumberItem::Field() const {
   return ItemKind::Double;
 }
 
-namespace {
-
-// Copies a number's text of `length` bytes (at most kNumberTextCapacity) to `out` with two
-// overlapping moves of a fixed size each, which the compiler lays inline.
-void CopyFieldText(const char *text, std::size_t length, char *out) {
-  static_assert(kNumberTextCapacity == 32, "two moves of 16 cover the longest text");
-  if (length >= 16) {
-    std::memcpy(out, text, 16);
-    std::memcpy(out + length - 16, text + length - 16, 16);
-  } else if (length >= 8) {
-    std::memcpy(out, text, 8);
-    std::memcpy(out + length - 8, text + length - 8, 8);
-  } else {
-    for (std::size_t index = 0; index < length; ++index)
-      out[index] = text[index];
-  }
-}
-
-} // namespace
-
 std::size_t NumberItem::Format(char *out) const {
   switch (kind_) {
   case Kind::Integer:
@@ -155,6 +135,20 @@ std::size_t NumberItem::Format(char *out) const {
     break;
   }
   return FormatDouble(value_, out);
+}
+
+std::size_t NumberItem::Format(TextEnd end) const {
+  switch (kind_) {
+  case Kind::Integer:
+    return FormatInteger(static_cast<std::int32_t>(value_), end);
+  case Kind::Single:
+    return FormatSingle(static_cast<float>(value_), end);
+  case Kind::SingleLayout:
+    return FormatSingle(SingleLayout{value_}, end);
+  case Kind::Double:
+    break;
+  }
+  return FormatDouble(value_, end);
 }
 
 // The same steps as PlaceText and PlaceNumber on an empty line, with each number's text taken as
@@ -362,10 +356,11 @@ void RecordWriter::PutFileRecord(const RecordLayout &layout, const NumberItem *n
   std::memcpy(line, layout.line_, RecordLayout::kLineCapacity);
   for (std::size_t field = 0; field < count; ++field) {
     assert(numbers[field].Field() == layout.field_kinds_[field]);
-    char text[kNumberTextCapacity];
-    const std::size_t text_length = numbers[field].Format(text);
+    // The text is laid straight into its field, ending where the field ends.
+    const std::size_t text_length =
+        numbers[field].Format(TextEnd{line + layout.field_ends_[field]});
     assert(text_length <= FieldWidth(layout.field_kinds_[field]));
-    CopyFieldText(text, text_length, line + layout.field_ends_[field] - text_length);
+    static_cast<void>(text_length);
   }
   if (in_block) {
     block_fill_ += length;

@@ -50,6 +50,8 @@ public:
   ItemKind Field() const;
   /// Writes the number's text into `out` (no terminator) and returns its length.
   std::size_t Format(char *out) const;
+  /// Writes the number's text to end just before `end.at` and returns its length.
+  std::size_t Format(TextEnd end) const;
 
 private:
   enum class Kind : std::uint8_t { Integer, Single, SingleLayout, Double } kind_;
