@@ -114,4 +114,62 @@ inline SeventeenDigits RoundToSeventeenDigits(double magnitude) {
   return {whole, exponent, true};
 }
 
+/// The 7 digits of a positive finite single `magnitude` that rounding first to 17 digits and then
+/// to 7, each half rounding up, gives: `digits` from 10^6 up to below 10^7, times
+/// 10^(exponent - 7), where `decided`. The two roundings are one: for the 17 digits' y,
+/// floor((floor(y + 1/2) + 5 * 10^9) / 10^10) = floor(w + 1/2 + 5 * 10^-11) with w = y / 10^10, so
+/// w alone is found, with the first 64 bits of its power of ten (low by less than 2^-38: the
+/// product of the significand and those bits is shifted right by at least 102). Left undecided
+/// where that error can reach the threshold of the rounding, next to a power of ten, and where the
+/// digits are 9999999 before rounding: a carry there can change the exponent the text's form is
+/// chosen by, which the two roundings settle.
+inline SeventeenDigits RoundSingleToSevenDigits(float magnitude) {
+  using namespace digits17_detail;
+  std::uint32_t bits;
+  std::memcpy(&bits, &magnitude, sizeof bits);
+  const int biased = static_cast<int>(bits >> 23);
+  std::uint64_t m = bits & ((std::uint32_t{1} << 23) - 1);
+  int e = -149;
+  if (biased != 0) {
+    m |= std::uint32_t{1} << 23;
+    e = biased - 150;
+  }
+  const int lead = __builtin_clzll(m);
+  m <<= lead;
+  e -= lead;
+  const int b = e + 63;
+
+  // 10^p scales the magnitude into [10^6, 2 * 10^7); one power less where it lands at 10^7 or
+  // above. The product has the whole part above bit `shift` and the fraction in the 64 below.
+  int p = 6 - FloorLog10OfPowerOfTwo(b);
+  const auto scale = [&](int power, std::uint64_t &whole, std::uint64_t &fraction) {
+    const PowerOfTen &ten = kPowersOfTen[static_cast<std::size_t>(power - kFirstPower)];
+    const UInt128 product = static_cast<UInt128>(m) * ten.high;
+    const int shift = -(e + ten.binary_exponent + 64); // from 102 to 108 here
+    whole = static_cast<std::uint64_t>(product >> shift);
+    fraction = static_cast<std::uint64_t>(product >> (shift - 64));
+  };
+  constexpr std::uint64_t kLowest = 1000000u;  // 10^6
+  constexpr std::uint64_t kBeyond = 10000000u; // 10^7
+  std::uint64_t whole, fraction;
+  scale(p, whole, fraction);
+  if (whole >= kBeyond) {
+    --p;
+    scale(p, whole, fraction);
+  }
+  if (whole < kLowest || whole >= kBeyond - 1)
+    return {0, 0, false};
+
+  // The threshold 1/2 - 5 * 10^-11 in units of 2^-64 lies between these two integers; the exact
+  // fraction is at least the one found and below it plus kError.
+  constexpr std::uint64_t kThresholdAbove = (std::uint64_t{1} << 63) - 922337203u;
+  constexpr std::uint64_t kThresholdBelow = kThresholdAbove - 1;
+  constexpr std::uint64_t kError = std::uint64_t{1} << 28;
+  if (fraction >= kThresholdAbove)
+    ++whole;
+  else if (fraction + kError > kThresholdBelow)
+    return {0, 0, false};
+  return {whole, 7 - p, true};
+}
+
 } // namespace rovib::textio

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace rovib::textio {
@@ -197,28 +198,14 @@ struct RealText {
   std::size_t length;
 };
 
-// The text of a finite nonzero double (a widened single included) given by its bits.
-template <const RealLayout &Layout> RealText DecideFinite(std::uint64_t bits) {
-  constexpr int kKept = Layout.significant_digits;
-  static_assert(kKept == 7 || kKept == 16, "the digits are written in groups of eight");
-  static_assert(Layout.fraction_digits == kKept - 1, "the fixed form keeps every digit");
+// The text of a finite nonzero value of the sign `negative`, from its kept digits and exponent
+// (0.d1 d2 ... times 10^exponent) and its form.
+template <const RealLayout &Layout>
+RealText TextOfDigits(bool negative, std::uint64_t digits, int exponent, bool fixed) {
   RealText text{};
-  text.negative = (bits & kDoubleSignBit) != 0;
-  const FirstDigits first = RoundToFirstDigits(DoubleOf(bits & ~kDoubleSignBit));
-  int exponent = first.exponent;
-  // The form follows from the exponent of the first rounding and does not change after it. A
-  // fixed text has at least one whole digit, so it keeps all the layout's digits, as the other
-  // form does.
-  const bool fixed = exponent >= kFirstFixedExponent && exponent <= kLastFixedExponent;
-  // The second rounding: a half (the first digit cut off 5 or more) rounds up.
-  constexpr std::uint64_t kCut = kPowersOfTen[kFirstDigits - kKept];
-  text.digits = (first.digits + kCut / 2) / kCut;
-  if (text.digits == kPowersOfTen[kKept]) {
-    // The carry ran out of the first digit: 10^exponent, one digit longer.
-    text.digits = kPowersOfTen[kKept - 1];
-    ++exponent;
-  }
-  const auto sign = static_cast<std::size_t>(text.negative);
+  text.negative = negative;
+  text.digits = digits;
+  const auto sign = static_cast<std::size_t>(negative);
   const auto fraction = static_cast<std::size_t>(Layout.fraction_digits);
   if (fixed) {
     text.form = RealText::Form::Fixed;
@@ -230,6 +217,33 @@ template <const RealLayout &Layout> RealText DecideFinite(std::uint64_t bits) {
     text.length = sign + 2 + fraction + text.exponent_size;
   }
   return text;
+}
+
+// Whether a value whose first rounding has the exponent `exponent` is written in the fixed form.
+constexpr bool IsFixed(int exponent) {
+  return exponent >= kFirstFixedExponent && exponent <= kLastFixedExponent;
+}
+
+// The text of a finite nonzero double (a widened single included) given by its bits.
+template <const RealLayout &Layout> RealText DecideFinite(std::uint64_t bits) {
+  constexpr int kKept = Layout.significant_digits;
+  static_assert(kKept == 7 || kKept == 16, "the digits are written in groups of eight");
+  static_assert(Layout.fraction_digits == kKept - 1, "the fixed form keeps every digit");
+  const FirstDigits first = RoundToFirstDigits(DoubleOf(bits & ~kDoubleSignBit));
+  int exponent = first.exponent;
+  // The form follows from the exponent of the first rounding and does not change after it. A
+  // fixed text has at least one whole digit, so it keeps all the layout's digits, as the other
+  // form does.
+  const bool fixed = IsFixed(exponent);
+  // The second rounding: a half (the first digit cut off 5 or more) rounds up.
+  constexpr std::uint64_t kCut = kPowersOfTen[kFirstDigits - kKept];
+  std::uint64_t digits = (first.digits + kCut / 2) / kCut;
+  if (digits == kPowersOfTen[kKept]) {
+    // The carry ran out of the first digit: 10^exponent, one digit longer.
+    digits = kPowersOfTen[kKept - 1];
+    ++exponent;
+  }
+  return TextOfDigits<Layout>((bits & kDoubleSignBit) != 0, digits, exponent, fixed);
 }
 
 // The text of a double given by its bits, in `Layout`.
@@ -269,6 +283,14 @@ RealText DecideSingle(float value) {
                     (fraction & ~kSingleQuietBit) != 0);
     text.length = kSingleLayout.special_width;
     return text;
+  }
+  // Most singles have their 7 digits from one short product; the rest, and zeros, go the way of
+  // the doubles.
+  if ((bits & ~kSingleSignBit) != 0) {
+    const SeventeenDigits seven = RoundSingleToSevenDigits(std::fabs(value));
+    if (seven.decided)
+      return TextOfDigits<kSingleLayout>((bits & kSingleSignBit) != 0, seven.digits, seven.exponent,
+                                         IsFixed(seven.exponent));
   }
   return DecideDouble<kSingleLayout>(BitsOf(static_cast<double>(value)));
 }
