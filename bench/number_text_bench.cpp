@@ -31,7 +31,8 @@ void SingleText(benchmark::State &state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(rovib::textio::FormatSingle(values[at], text));
     benchmark::ClobberMemory();
-    at = (at + 1) % values.size();
+    if (++at == values.size()) // no division on the loop's own chain
+      at = 0;
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -43,7 +44,8 @@ void DoubleText(benchmark::State &state) {
   for (auto _ : state) {
     benchmark::DoNotOptimize(rovib::textio::FormatDouble(values[at], text));
     benchmark::ClobberMemory();
-    at = (at + 1) % values.size();
+    if (++at == values.size()) // no division on the loop's own chain
+      at = 0;
   }
   state.SetItemsProcessed(state.iterations());
 }
@@ -77,7 +79,8 @@ void FileRecordTexts(benchmark::State &state, bool wavefunction) {
     benchmark::DoNotOptimize(rovib::textio::FormatSingle(grid.radii[at], line));
     benchmark::DoNotOptimize(rovib::textio::FormatDouble(grid.values[at], line + 32));
     benchmark::ClobberMemory();
-    at = (at + 1) % grid.radii.size();
+    if (++at == grid.radii.size())
+      at = 0;
   }
   // Two values per iteration.
   state.SetItemsProcessed(2 * state.iterations());

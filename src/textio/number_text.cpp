@@ -161,7 +161,7 @@ TextWord ExponentBytes(int exponent, int min_digits, std::size_t &length) {
 }
 
 // Rounds a positive finite magnitude to 17 significant digits, a half rounding up.
-FirstDigits RoundToFirstDigits(double magnitude) {
+[[gnu::always_inline]] inline FirstDigits RoundToFirstDigits(double magnitude) {
   const SeventeenDigits rounded = RoundToSeventeenDigits(magnitude);
   if (rounded.decided)
     return {rounded.digits, rounded.exponent};
@@ -201,7 +201,8 @@ struct RealText {
 // The text of a finite nonzero value of the sign `negative`, from its kept digits and exponent
 // (0.d1 d2 ... times 10^exponent) and its form.
 template <const RealLayout &Layout>
-RealText TextOfDigits(bool negative, std::uint64_t digits, int exponent, bool fixed) {
+[[gnu::always_inline]] inline RealText TextOfDigits(bool negative, std::uint64_t digits,
+                                                    int exponent, bool fixed) {
   RealText text{};
   text.negative = negative;
   text.digits = digits;
@@ -225,7 +226,8 @@ constexpr bool IsFixed(int exponent) {
 }
 
 // The text of a finite nonzero double (a widened single included) given by its bits.
-template <const RealLayout &Layout> RealText DecideFinite(std::uint64_t bits) {
+template <const RealLayout &Layout>
+[[gnu::always_inline]] inline RealText DecideFinite(std::uint64_t bits) {
   constexpr int kKept = Layout.significant_digits;
   static_assert(kKept == 7 || kKept == 16, "the digits are written in groups of eight");
   static_assert(Layout.fraction_digits == kKept - 1, "the fixed form keeps every digit");
@@ -247,7 +249,8 @@ template <const RealLayout &Layout> RealText DecideFinite(std::uint64_t bits) {
 }
 
 // The text of a double given by its bits, in `Layout`.
-template <const RealLayout &Layout> RealText DecideDouble(std::uint64_t bits) {
+template <const RealLayout &Layout>
+[[gnu::always_inline]] inline RealText DecideDouble(std::uint64_t bits) {
   if ((bits & kDoubleExponentMask) == kDoubleExponentMask) {
     const std::uint64_t fraction = bits & kDoubleFractionMask;
     RealText text{};
@@ -272,7 +275,7 @@ template <const RealLayout &Layout> RealText DecideDouble(std::uint64_t bits) {
 // The text of a single given by its bits. Infinities and NaNs are told apart on the single's own
 // bits: widening a signalling NaN would make it quiet (and raise the invalid-operation
 // exception).
-RealText DecideSingle(float value) {
+[[gnu::always_inline]] inline RealText DecideSingle(float value) {
   const std::uint32_t bits = BitsOf(value);
   if ((bits & kSingleExponentMask) == kSingleExponentMask) {
     const std::uint32_t fraction = bits & kSingleFractionMask;
@@ -298,7 +301,8 @@ RealText DecideSingle(float value) {
 // Writes the `text.length` bytes of a text decided in `Layout` at `out`, and no other byte. Whole
 // words are stored where they fit, each where the next overwrites what it wrote beyond its part,
 // and none is read back.
-template <const RealLayout &Layout> void LayText(const RealText &text, char *out) {
+template <const RealLayout &Layout>
+[[gnu::always_inline]] inline void LayText(const RealText &text, char *out) {
   constexpr bool kSingle = Layout.significant_digits == 7;
   switch (text.form) {
   case RealText::Form::Special:
