@@ -6,7 +6,7 @@ namespace rovib::textio::digits17_detail {
 namespace {
 
 // An unsigned integer of 1280 bits, least significant limb first: room for 10^345, and for
-// 2^1279 / 10^296 to keep more than 128 bits.
+// 2^1279 / 10^306 to keep more than 128 bits.
 constexpr int kLimbs = 20;
 constexpr int kBits = 64 * kLimbs;
 struct BigNumber {

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <cstring>
 
 namespace rovib::textio {
@@ -162,7 +161,7 @@ TextWord ExponentBytes(int exponent, int min_digits, std::size_t &length) {
 
 // Rounds a positive finite magnitude to 17 significant digits, a half rounding up.
 [[gnu::always_inline]] inline FirstDigits RoundToFirstDigits(double magnitude) {
-  const SeventeenDigits rounded = RoundToSeventeenDigits(magnitude);
+  const RoundedDigits rounded = RoundToSeventeenDigits(magnitude);
   if (rounded.decided)
     return {rounded.digits, rounded.exponent};
   return ExactFirstDigits(magnitude);
@@ -231,7 +230,15 @@ template <const RealLayout &Layout>
   constexpr int kKept = Layout.significant_digits;
   static_assert(kKept == 7 || kKept == 16, "the digits are written in groups of eight");
   static_assert(Layout.fraction_digits == kKept - 1, "the fixed form keeps every digit");
-  const FirstDigits first = RoundToFirstDigits(DoubleOf(bits & ~kDoubleSignBit));
+  const bool negative = (bits & kDoubleSignBit) != 0;
+  const double magnitude = DoubleOf(bits & ~kDoubleSignBit);
+  if constexpr (kKept == 7) {
+    // Most values have their 7 digits from one short product.
+    const RoundedDigits seven = RoundToSevenDigits(magnitude);
+    if (seven.decided)
+      return TextOfDigits<Layout>(negative, seven.digits, seven.exponent, IsFixed(seven.exponent));
+  }
+  const FirstDigits first = RoundToFirstDigits(magnitude);
   int exponent = first.exponent;
   // The form follows from the exponent of the first rounding and does not change after it. A
   // fixed text has at least one whole digit, so it keeps all the layout's digits, as the other
@@ -245,7 +252,7 @@ template <const RealLayout &Layout>
     digits = kPowersOfTen[kKept - 1];
     ++exponent;
   }
-  return TextOfDigits<Layout>((bits & kDoubleSignBit) != 0, digits, exponent, fixed);
+  return TextOfDigits<Layout>(negative, digits, exponent, fixed);
 }
 
 // The text of a double given by its bits, in `Layout`.
@@ -286,14 +293,6 @@ template <const RealLayout &Layout>
                     (fraction & ~kSingleQuietBit) != 0);
     text.length = kSingleLayout.special_width;
     return text;
-  }
-  // Most singles have their 7 digits from one short product; the rest, and zeros, go the way of
-  // the doubles.
-  if ((bits & ~kSingleSignBit) != 0) {
-    const SeventeenDigits seven = RoundSingleToSevenDigits(std::fabs(value));
-    if (seven.decided)
-      return TextOfDigits<kSingleLayout>((bits & kSingleSignBit) != 0, seven.digits, seven.exponent,
-                                         IsFixed(seven.exponent));
   }
   return DecideDouble<kSingleLayout>(BitsOf(static_cast<double>(value)));
 }

@@ -414,26 +414,45 @@ TEST(NumberText, AgreesWithExactReferenceOnHalvesAtTheSeventeenthDigit) {
   EXPECT_GT(single_halves, 1000);
 }
 
-// A single's text comes from a short product of its own, and the same value widened to a double
-// from the 17-digit rounding: both give the same text for every single, here a spread of a
-// million of them over every binary exponent, both signs, with every float next to 1 and to
-// 10^7, where a carry decides the form.
-TEST(NumberText, SinglesAgreeWithTheirWidenedDoubles) {
+// The 7 digits come from a short product of their own, checked here against the reference on
+// singles spread over every binary exponent, both signs, and on every single next to 1, 10, 10^7
+// and 1E-5, where a carry can decide the form; the doubles' are in the tests above.
+TEST(NumberText, SevenDigitsAgreeWithExactReferenceAcrossTheSingles) {
   std::vector<std::uint32_t> bits;
-  for (std::uint64_t pattern = 0; pattern < 0x7f800000u; pattern += 2039)
+  for (std::uint64_t pattern = 0; pattern < 0x7f800000u; pattern += 40009)
     bits.push_back(static_cast<std::uint32_t>(pattern));
   for (const float edge : {1.0f, 10.0f, 1.0e7f, 1.0e-5f}) {
     std::uint32_t middle;
     std::memcpy(&middle, &edge, sizeof middle);
-    for (std::uint32_t step = 0; step < 4000; ++step)
-      bits.push_back(middle - 2000 + step);
+    for (std::uint32_t step = 0; step < 2000; ++step)
+      bits.push_back(middle - 1000 + step);
   }
   for (const std::uint32_t magnitude : bits) {
     for (const std::uint32_t sign : {0u, 0x80000000u}) {
       const float single = SingleFromBits(magnitude | sign);
-      ASSERT_EQ(Single(single), SingleOfDouble(static_cast<double>(single)))
-          << std::hexfloat << single;
+      const std::string reference = ReferenceText(static_cast<double>(single), kSingleKind);
+      ASSERT_EQ(Single(single), reference) << std::hexfloat << single;
+      ASSERT_EQ(SingleOfDouble(static_cast<double>(single)), reference) << std::hexfloat << single;
     }
+  }
+}
+
+// Doubles whose 17 digits end in 4999999999 and a fraction of at least a half: the first rounding
+// makes the 7 digits' cut a half, so they round up, where one rounding of the exact value would
+// round them down.
+TEST(NumberText, SevenDigitsRoundUpWhereTheSeventeenDo) {
+  const struct {
+    double value;
+    const char *text;
+  } cases[] = {
+      {0x1.000a63305100ap+0, "1.000159"}, // 1.00015849999999999...
+      {0x1.001e603d57796p+0, "1.000464"},
+      {0x1.0044955b4677bp+0, "1.001047"},
+      {0x1.006aca7935760p+0, "1.001630"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(SingleOfDouble(c.value), c.text) << std::hexfloat << c.value;
+    EXPECT_EQ(ReferenceText(c.value, kSingleKind), c.text) << std::hexfloat << c.value;
   }
 }
 
