@@ -99,6 +99,19 @@ inline void ScaleShort(Binary x, int p, std::uint64_t &whole, std::uint64_t &fra
   fraction = static_cast<std::uint64_t>(product >> (shift - 64));
 }
 
+// Scales x by 10^q with `scale`, and by 10^(q - 1) instead where the whole part lands at `beyond`
+// or above; returns the power used.
+template <typename Scaling>
+inline int ScaleBelow(Binary x, int q, std::uint64_t beyond, Scaling scale, std::uint64_t &whole,
+                      std::uint64_t &fraction) {
+  scale(x, q, whole, fraction);
+  if (whole >= beyond) {
+    --q;
+    scale(x, q, whole, fraction);
+  }
+  return q;
+}
+
 } // namespace digits17_detail
 
 /// Rounds a positive finite `magnitude` to 17 digits, a half rounding up. Leaves the rounding
@@ -114,13 +127,9 @@ inline RoundedDigits RoundToSeventeenDigits(double magnitude) {
   const Binary x = BinaryOf(magnitude);
   // 10^(16 - floor(b log10 2)) scales it into [10^16, 2 * 10^17); one power less where it lands
   // at 10^17 or above.
-  int q = 16 - FloorLog10OfPowerOfTwo(x.Log2());
   std::uint64_t whole, fraction;
-  Scale(x, q, whole, fraction);
-  if (whole >= kBeyond) {
-    --q;
-    Scale(x, q, whole, fraction);
-  }
+  const int q =
+      ScaleBelow(x, 16 - FloorLog10OfPowerOfTwo(x.Log2()), kBeyond, Scale, whole, fraction);
   // Just below a power of ten, the product may fall under 10^16.
   if (whole < kLowest || whole >= kBeyond)
     return {0, 0, false};
@@ -157,13 +166,9 @@ inline RoundedDigits RoundToSevenDigits(double magnitude) {
   const Binary x = BinaryOf(magnitude);
   // 10^p scales the magnitude into [10^6, 2 * 10^7); one power less where it lands at 10^7 or
   // above.
-  int p = 6 - FloorLog10OfPowerOfTwo(x.Log2());
   std::uint64_t whole, fraction;
-  ScaleShort(x, p, whole, fraction);
-  if (whole >= kBeyond) {
-    --p;
-    ScaleShort(x, p, whole, fraction);
-  }
+  const int p =
+      ScaleBelow(x, 6 - FloorLog10OfPowerOfTwo(x.Log2()), kBeyond, ScaleShort, whole, fraction);
   if (whole < kLowest || whole >= kBeyond - 1)
     return {0, 0, false};
   if (fraction >= kThresholdAbove)

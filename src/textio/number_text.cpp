@@ -174,16 +174,6 @@ void WriteSpecial(const char *name, std::size_t width, char *out) {
   std::memset(out + length, '.', width - length);
 }
 
-// The name of an infinity or NaN: "1#INF", "1#QNAN", "1#SNAN", or "1#IND" for the negative quiet
-// NaN without payload bits.
-const char *SpecialName(bool negative, bool infinity, bool quiet, bool payload) {
-  if (infinity)
-    return "1#INF";
-  if (!quiet)
-    return "1#SNAN";
-  return negative && !payload ? "1#IND" : "1#QNAN";
-}
-
 // What the text of a real value is, decided before a byte of it is written, so that it can be
 // laid where it is to end.
 struct RealText {
@@ -196,6 +186,23 @@ struct RealText {
   std::size_t exponent_size; // Exponent: their count
   std::size_t length;
 };
+
+// The text of an infinity or NaN, whose significand's bits below the exponent are `fraction`
+// (`quiet` the quiet bit): "1#INF", "1#QNAN", "1#SNAN", or "1#IND" for the negative quiet NaN
+// without payload bits, then dots up to `width`.
+template <typename Bits>
+RealText SpecialText(bool negative, Bits fraction, Bits quiet, std::size_t width) {
+  RealText text{};
+  text.form = RealText::Form::Special;
+  if (fraction == 0)
+    text.special_name = "1#INF";
+  else if ((fraction & quiet) == 0)
+    text.special_name = "1#SNAN";
+  else
+    text.special_name = negative && (fraction & ~quiet) == 0 ? "1#IND" : "1#QNAN";
+  text.length = width;
+  return text;
+}
 
 // The text of a finite nonzero value of the sign `negative`, from its kept digits and exponent
 // (0.d1 d2 ... times 10^exponent) and its form.
@@ -259,14 +266,8 @@ template <const RealLayout &Layout>
 template <const RealLayout &Layout>
 [[gnu::always_inline]] inline RealText DecideDouble(std::uint64_t bits) {
   if ((bits & kDoubleExponentMask) == kDoubleExponentMask) {
-    const std::uint64_t fraction = bits & kDoubleFractionMask;
-    RealText text{};
-    text.form = RealText::Form::Special;
-    text.special_name =
-        SpecialName((bits & kDoubleSignBit) != 0, fraction == 0, (fraction & kDoubleQuietBit) != 0,
-                    (fraction & ~kDoubleQuietBit) != 0);
-    text.length = Layout.special_width;
-    return text;
+    return SpecialText((bits & kDoubleSignBit) != 0, bits & kDoubleFractionMask, kDoubleQuietBit,
+                       Layout.special_width);
   }
   if ((bits & ~kDoubleSignBit) == 0) {
     // Zero, of either sign: "0.", zeros, and a zero exponent.
@@ -285,14 +286,8 @@ template <const RealLayout &Layout>
 [[gnu::always_inline]] inline RealText DecideSingle(float value) {
   const std::uint32_t bits = BitsOf(value);
   if ((bits & kSingleExponentMask) == kSingleExponentMask) {
-    const std::uint32_t fraction = bits & kSingleFractionMask;
-    RealText text{};
-    text.form = RealText::Form::Special;
-    text.special_name =
-        SpecialName((bits & kSingleSignBit) != 0, fraction == 0, (fraction & kSingleQuietBit) != 0,
-                    (fraction & ~kSingleQuietBit) != 0);
-    text.length = kSingleLayout.special_width;
-    return text;
+    return SpecialText((bits & kSingleSignBit) != 0, bits & kSingleFractionMask, kSingleQuietBit,
+                       kSingleLayout.special_width);
   }
   return DecideDouble<kSingleLayout>(BitsOf(static_cast<double>(value)));
 }

@@ -123,32 +123,26 @@ ItemKind NumberItem::Field() const {
   return ItemKind::Double;
 }
 
-std::size_t NumberItem::Format(char *out) const {
+template <typename Place> std::size_t NumberItem::FormatAt(Place place) const {
   switch (kind_) {
   case Kind::Integer:
-    return FormatInteger(static_cast<std::int32_t>(value_), out);
+    return FormatInteger(static_cast<std::int32_t>(value_), place);
   case Kind::Single:
-    return FormatSingle(static_cast<float>(value_), out);
+    return FormatSingle(static_cast<float>(value_), place);
   case Kind::SingleLayout:
-    return FormatSingle(SingleLayout{value_}, out);
+    return FormatSingle(SingleLayout{value_}, place);
   case Kind::Double:
     break;
   }
-  return FormatDouble(value_, out);
+  return FormatDouble(value_, place);
+}
+
+std::size_t NumberItem::Format(char *out) const {
+  return FormatAt(out);
 }
 
 std::size_t NumberItem::Format(TextEnd end) const {
-  switch (kind_) {
-  case Kind::Integer:
-    return FormatInteger(static_cast<std::int32_t>(value_), end);
-  case Kind::Single:
-    return FormatSingle(static_cast<float>(value_), end);
-  case Kind::SingleLayout:
-    return FormatSingle(SingleLayout{value_}, end);
-  case Kind::Double:
-    break;
-  }
-  return FormatDouble(value_, end);
+  return FormatAt(end);
 }
 
 // The same steps as PlaceText and PlaceNumber on an empty line, with each number's text taken as

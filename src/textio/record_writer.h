@@ -54,6 +54,7 @@ public:
   std::size_t Format(TextEnd end) const;
 
 private:
+  template <typename Place> std::size_t FormatAt(Place place) const;
   enum class Kind : std::uint8_t { Integer, Single, SingleLayout, Double } kind_;
   double value_;
 };
