@@ -4,7 +4,6 @@
 
 #include "textio/digits17.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -87,12 +86,11 @@ constexpr std::uint64_t kPowersOfTen[] = {1u,
 // Eight bytes of text as one 64-bit word, the first byte in the lowest 8 bits.
 using TextWord = std::uint64_t;
 
-// Stores the first `Count` bytes of `word` at `out`.
-template <std::size_t Count> void StoreBytes(char *out, TextWord word) {
-  static_assert(Count <= sizeof word, "one word holds eight bytes");
+// Stores the 8 bytes of `word` at `out`.
+void StoreWord(char *out, TextWord word) {
   if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
     word = __builtin_bswap64(word);
-  std::memcpy(out, &word, Count);
+  std::memcpy(out, &word, sizeof word);
 }
 
 // The bytes of `high` and `low` together (`low` first), from byte `offset` (0 to 8) on.
@@ -298,6 +296,7 @@ template <const RealLayout &Layout>
 template <const RealLayout &Layout>
 [[gnu::always_inline]] inline void LayText(const RealText &text, char *out) {
   constexpr bool kSingle = Layout.significant_digits == 7;
+  static_assert(kSingle || Layout.exponent_digits == 3, "a double's exponent has 3 digits");
   switch (text.form) {
   case RealText::Form::Special:
     WriteSpecial(text.special_name, text.length, out);
@@ -326,32 +325,32 @@ template <const RealLayout &Layout>
   if (text.form == RealText::Form::Fixed) {
     // w whole digits (1 to 8), the point, then the fraction from digit w on.
     const int whole = text.whole_digits;
-    StoreBytes<8>(out, first);
+    StoreWord(out, first);
     if constexpr (kSingle) {
       // Digit w - 1, the point and the 6 digits of the fraction, ending the text.
       const TextWord tail = (BytesFrom(first, kZeroBytes, whole - 1) & 0xff) | TextWord{'.'} << 8 |
                             BytesFrom(first, kZeroBytes, whole) << 16;
-      StoreBytes<8>(out + whole - 1, tail);
+      StoreWord(out + whole - 1, tail);
     } else {
       out[whole] = '.';
       // The 15 digits of the fraction: 8, and the 8 that end it.
-      StoreBytes<8>(out + whole + 1, BytesFrom(first, second, whole));
-      StoreBytes<8>(out + whole + 8, BytesFrom(second, kZeroBytes, whole - 1));
+      StoreWord(out + whole + 1, BytesFrom(first, second, whole));
+      StoreWord(out + whole + 8, BytesFrom(second, kZeroBytes, whole - 1));
     }
     return;
   }
   // The first digit, the point, the rest of the digits, and the exponent.
   const TextWord lead = (first & 0xff) | TextWord{'.'} << 8 | (first >> 8) << 16;
-  StoreBytes<8>(out, lead);
+  StoreWord(out, lead);
   const auto exponent_bits = static_cast<int>(8 * text.exponent_size);
   if constexpr (kSingle) {
     // The last 8 bytes: the end of the digits and the exponent's 4 or 5.
-    StoreBytes<8>(out + text.exponent_size,
-                  lead >> exponent_bits | text.exponent_bytes << (64 - exponent_bits));
+    StoreWord(out + text.exponent_size,
+              lead >> exponent_bits | text.exponent_bytes << (64 - exponent_bits));
   } else {
     // Digits 7 to 14, then the last 8 bytes: digits 13 to 15 and the exponent's 5.
-    StoreBytes<8>(out + 8, BytesFrom(first, second, 7));
-    StoreBytes<8>(out + 14, second >> 40 | text.exponent_bytes << 24);
+    StoreWord(out + 8, BytesFrom(first, second, 7));
+    StoreWord(out + 14, second >> 40 | text.exponent_bytes << 24);
   }
 }
 

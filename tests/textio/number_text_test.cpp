@@ -491,7 +491,10 @@ TEST(NumberText, TextsWriteNoByteOutsideThemselves) {
         case 2:
           return to_end ? FormatDouble(value, TextEnd{at}) : FormatDouble(value, at);
         default:
-          const auto integer = static_cast<std::int32_t>(std::isfinite(value) ? value : 0) * 1000;
+          // Integers of every length, the longest included.
+          const std::int32_t integer = std::fabs(value) < 2e6
+                                           ? static_cast<std::int32_t>(value * 1000)
+                                           : std::numeric_limits<std::int32_t>::min();
           return to_end ? FormatInteger(integer, TextEnd{at}) : FormatInteger(integer, at);
         }
       };
