@@ -99,13 +99,14 @@ void BuildPotential(const potential::RunParameters &params,
   CentrifugalNumerator numerator;
   for (std::int32_t I = 1; I <= last; ++I) {
     const Real X = Radius(I, derived.H, params.R1);
-    grid.U[static_cast<std::size_t>(I)] = PointPotential(X, params, derived, numerator);
-    writer.PutFileRecord(kPointLayout,
-                         {textio::InSingleLayout(X), grid.U[static_cast<std::size_t>(I)]});
+    const double point_U = PointPotential(X, params, derived, numerator);
+    grid.U[static_cast<std::size_t>(I)] = point_U;
+    writer.PutFileRecord(kPointLayout, {textio::InSingleLayout(X), point_U});
   }
   const Real X0 = Store<Real>(params.R1);
-  grid.U[0] = PointPotential(X0, params, derived, numerator);
-  writer.PutFileRecord(kPointZeroLayout, {textio::InSingleLayout(X0), grid.U[0]});
+  const double U0 = PointPotential(X0, params, derived, numerator);
+  grid.U[0] = U0;
+  writer.PutFileRecord(kPointZeroLayout, {textio::InSingleLayout(X0), U0});
   writer.CloseFile();
 }
 

@@ -1,37 +1,12 @@
-// The 17 significant digits of a double's exact binary value, rounded with a half going up, by
-// one multiplication with a 128-bit power of ten.
-//
-// A magnitude m * 2^e is scaled by 10^q to y in [10^16, 10^17); y rounded is the 17 digits. The
-// power of ten comes from a table of its first 128 bits c, cut off (not rounded), with
-// 10^q = (c + t) * 2^p and 0 <= t < 1. With m below 2^64 and c at least 2^127, m * c * 2^(e + p)
-// is below y by less than y * 2^-127, and keeping 64 bits after the point cuts off less than
-// 2^-64 more: the fraction found is low by less than 2^-63. Only a fraction within that of 1/2
-// leaves the rounding undecided.
+// The table of powers of ten of the 17-digit rounding, worked out exactly when the program is
+// compiled.
 #include "textio/digits17.h"
 
-#include <array>
-#include <cstring>
-
-namespace rovib::textio {
+namespace rovib::textio::digits17_detail {
 namespace {
 
-__extension__ typedef unsigned __int128 UInt128;
-
-// Decimal exponents of the table: every q that scales a double's magnitude (from 4.9E-324 to
-// 1.8E+308) into [10^16, 10^17), with a few to spare.
-constexpr int kFirstPower = -296;
-constexpr int kLastPower = 345;
-constexpr std::size_t kPowerCount = kLastPower - kFirstPower + 1;
-
-// 10^q from below: (high * 2^64 + low) * 2^binary_exponent, the high bit of `high` set.
-struct PowerOfTen {
-  std::uint64_t high;
-  std::uint64_t low;
-  int binary_exponent;
-};
-
 // An unsigned integer of 1280 bits, least significant limb first: room for 10^345, and for
-// 2^1279 / 10^296 to keep more than 128 bits.
+// 2^1279 / 10^306 to keep more than 128 bits.
 constexpr int kLimbs = 20;
 constexpr int kBits = 64 * kLimbs;
 struct BigNumber {
@@ -98,76 +73,8 @@ constexpr std::array<PowerOfTen, kPowerCount> MakePowersOfTen() {
   return powers;
 }
 
-constexpr std::array<PowerOfTen, kPowerCount> kPowersOfTen = MakePowersOfTen();
-
-constexpr std::uint64_t kLowestDigits = 10000000000000000u;  // 10^16
-constexpr std::uint64_t kBeyondDigits = 100000000000000000u; // 10^17
-constexpr std::uint64_t kHalf = std::uint64_t{1} << 63;
-// How much lower than the exact fraction the one found can be, in units of 2^-64, and more.
-constexpr std::uint64_t kFractionError = std::uint64_t{1} << 2;
-
-// floor(b * log10(2)) for |b| up to 1650.
-constexpr int FloorLog10OfPowerOfTwo(int b) {
-  return (b * 78913) >> 18;
-}
-
-// m * 2^e * 10^q from below, with 64 bits after the point: the whole part and the fraction. For
-// m in [2^63, 2^64) the whole part is below 2^64 where 10^q makes it about 10^16 to 10^18.
-void Scale(std::uint64_t m, int e, int q, std::uint64_t &whole, std::uint64_t &fraction) {
-  const PowerOfTen &power = kPowersOfTen[static_cast<std::size_t>(q - kFirstPower)];
-  const UInt128 low_product = static_cast<UInt128>(m) * power.low;
-  const UInt128 high_product = static_cast<UInt128>(m) * power.high;
-  // The product's bits from the 64th up: the lowest 64 lie below what is kept.
-  const UInt128 upper = high_product + (low_product >> 64);
-  const int shift = -(e + power.binary_exponent) - 128; // from 2 to 15 here
-  const UInt128 fixed = upper >> shift;
-  whole = static_cast<std::uint64_t>(fixed >> 64);
-  fraction = static_cast<std::uint64_t>(fixed);
-}
-
 } // namespace
 
-bool RoundToSeventeenDigits(double magnitude, std::uint64_t &digits, int &exponent) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &magnitude, sizeof bits);
-  const int biased = static_cast<int>(bits >> 52);
-  std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
-  int e = -1074;
-  if (biased != 0) {
-    m |= std::uint64_t{1} << 52;
-    e = biased - 1075;
-  }
-  // m * 2^e with the high bit of m set; the magnitude lies in [2^b, 2^(b + 1)).
-  const int lead = __builtin_clzll(m);
-  m <<= lead;
-  e -= lead;
-  const int b = e + 63;
+constexpr std::array<PowerOfTen, kPowerCount> kPowersOfTen = MakePowersOfTen();
 
-  // 10^(16 - floor(b log10 2)) scales it into [10^16, 2 * 10^17); one power less where it lands
-  // at 10^17 or above.
-  int q = 16 - FloorLog10OfPowerOfTwo(b);
-  std::uint64_t whole, fraction;
-  Scale(m, e, q, whole, fraction);
-  if (whole >= kBeyondDigits) {
-    --q;
-    Scale(m, e, q, whole, fraction);
-  }
-  // Just below a power of ten, the product may fall under 10^16.
-  if (whole < kLowestDigits || whole >= kBeyondDigits)
-    return false;
-
-  if (fraction >= kHalf) {
-    ++whole;
-  } else if (fraction >= kHalf - kFractionError) {
-    return false;
-  }
-  exponent = 17 - q;
-  if (whole == kBeyondDigits) {
-    whole = kLowestDigits;
-    ++exponent;
-  }
-  digits = whole;
-  return true;
-}
-
-} // namespace rovib::textio
+} // namespace rovib::textio::digits17_detail

@@ -12,9 +12,16 @@ namespace rovib::textio {
 
 namespace detail {
 bool flag_check_active = false;
+// The math routine running at the moment, so that a trap inside it is its own error.
+const char *volatile running_routine = nullptr;
+// pow is called through a pointer the compiler cannot see through: a power with the exponent
+// 2.0 must not become a multiplication, whose last bit can differ.
+double (*volatile pow_function)(double, double) = &std::pow;
 } // namespace detail
 
 namespace {
+using detail::pow_function;
+using detail::running_routine;
 
 constexpr int kTrapped = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
@@ -22,15 +29,10 @@ constexpr int kTrapped = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 // EnterFloatingPointEnvironment and describe the one run in progress.
 RunEnd *active_run_end = nullptr;
 volatile std::sig_atomic_t in_trap = 0;
-// The math routine running at the moment, so that a trap inside it is its own error.
-const char *volatile running_routine = nullptr;
+
 std::fenv_t saved_environment;
 struct sigaction saved_action;
 bool traps_installed = false;
-
-// pow is called through a pointer the compiler cannot see through: a power with the exponent
-// 2.0 must not become a multiplication, whose last bit can differ.
-double (*volatile pow_function)(double, double) = &std::pow;
 
 int ReportNumberOf(TrapKind kind) {
   switch (kind) {
@@ -175,13 +177,7 @@ void MathError(const char *routine, MathErrorType type) {
   active_run_end->RunTimeError(report);
 }
 
-double Power(double a, double b) {
-  if (!detail::flag_check_active) {
-    running_routine = "**";
-    const double result = pow_function(a, b);
-    running_routine = nullptr;
-    return result;
-  }
+double detail::CheckedPower(double a, double b) {
   // Keep the flags of the expression around the call apart from the routine's own: the
   // arguments exist before the flags are saved and cleared.
   detail::Settle(a);

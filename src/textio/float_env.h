@@ -32,7 +32,18 @@ void CheckFlags();
 /// Makes `value` exist before anything that follows runs: the operations that give it cannot be
 /// moved past this point by the compiler, so a flag test after it sees their flags.
 template <typename T> inline void Settle(T &value) {
+#if defined(__x86_64__)
+  // The values settled are floats and doubles, whose arithmetic is done in SSE registers: the
+  // value is held in its register ("+x") rather than in memory. The barrier is as strong: the asm
+  // reads the value, so the operations that give it are done before it, and rewrites it, so no
+  // use of it can be moved ahead; being volatile it stays in order with the flag test, and the
+  // memory clobber keeps every load and store on its side. A value in memory ("+m") also made
+  // the compiler copy it to the stack ahead of the test of the route, so the hardware route,
+  // where the barrier never runs, paid a store for every stored result.
+  __asm__ __volatile__("" : "+x"(value) : : "memory");
+#else
   __asm__ __volatile__("" : "+m"(value) : : "memory");
+#endif
 }
 /// Tests the flags of the operations that gave `value`, where results are found by their flags.
 template <typename T> inline void CheckFlagsOf(T &value) {
@@ -49,8 +60,21 @@ template <typename T> inline void CheckFlagsOf(T &value) {
 /// no report return.
 void MathError(const char *routine, MathErrorType type);
 
+namespace detail {
+extern const char *volatile running_routine;
+extern double (*volatile pow_function)(double, double);
+double CheckedPower(double a, double b);
+} // namespace detail
+
 /// a raised to b by the C library's double pow, called at run time.
-double Power(double a, double b);
+inline double Power(double a, double b) {
+  if (detail::flag_check_active)
+    return detail::CheckedPower(a, b);
+  detail::running_routine = "**";
+  const double result = detail::pow_function(a, b);
+  detail::running_routine = nullptr;
+  return result;
+}
 /// The double square root; a negative argument is a DOMAIN error.
 double SquareRoot(double x);
 /// A double loop counter truncated toward zero to a 32-bit index.

@@ -4,7 +4,6 @@
 
 #include "textio/digits17.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -84,20 +83,53 @@ constexpr std::uint64_t kPowersOfTen[] = {1u,
                                           10000000000000000u,
                                           100000000000000000u};
 
-// The texts of 00 to 99.
-constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930"
-                               "31323334353637383940414243444546474849505152535455565758596061"
-                               "6263646566676869707172737475767778798081828384858687888990919293"
-                               "949596979899";
+// Eight bytes of text as one 64-bit word, the first byte in the lowest 8 bits.
+using TextWord = std::uint64_t;
 
-// Writes the 8 digits of `value` (below 10^8), leading zeros included.
-void WriteEightDigits(std::uint32_t value, char *out) {
-  const std::uint32_t high = value / 10000;
-  const std::uint32_t low = value % 10000;
-  std::memcpy(out, kDigitPairs + 2 * (high / 100), 2);
-  std::memcpy(out + 2, kDigitPairs + 2 * (high % 100), 2);
-  std::memcpy(out + 4, kDigitPairs + 2 * (low / 100), 2);
-  std::memcpy(out + 6, kDigitPairs + 2 * (low % 100), 2);
+// Stores the 8 bytes of `word` at `out`.
+void StoreWord(char *out, TextWord word) {
+  if constexpr (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__)
+    word = __builtin_bswap64(word);
+  std::memcpy(out, &word, sizeof word);
+}
+
+// The bytes of `high` and `low` together (`low` first), from byte `offset` (0 to 8) on.
+TextWord BytesFrom(TextWord low, TextWord high, int offset) {
+  __extension__ typedef unsigned __int128 Pair;
+  return static_cast<TextWord>((static_cast<Pair>(high) << 64 | low) >> (8 * offset));
+}
+
+constexpr TextWord kZeroBytes = 0x3030303030303030u; // "00000000"
+
+// The 8 digit characters of `value` (below 10^8), leading zeros included. The four groups of two
+// digits and then the eight digits are split in parallel, each in its own lane of the word:
+// quotients by 100 and by 10 come from multiplications that are exact for every lane's range
+// (10486 / 2^20 for 0 to 9999, 103 / 2^10 for 0 to 99).
+TextWord EightDigits(std::uint32_t value) {
+  // Lanes of 32 bits: the first four digits, then the last four.
+  const std::uint64_t fours = (value / 10000) | (static_cast<std::uint64_t>(value % 10000) << 32);
+  const std::uint64_t hundreds = ((fours * 10486) >> 20) & 0x0000007f0000007fu;
+  // Lanes of 16 bits: the four groups of two digits in order.
+  const std::uint64_t twos = ((fours - 100 * hundreds) << 16) + hundreds;
+  const std::uint64_t tens = ((twos * 103) >> 10) & 0x000f000f000f000fu;
+  // Lanes of 8 bits: the eight digits in order.
+  return ((twos - 10 * tens) << 8) + tens + kZeroBytes;
+}
+
+// "E", the sign and the digits of an exponent below 1000, at least `min_digits` (2 or 3) of
+// them, as bytes; `length` is set to their count.
+TextWord ExponentBytes(int exponent, int min_digits, std::size_t &length) {
+  const unsigned magnitude = static_cast<unsigned>(exponent < 0 ? -exponent : exponent);
+  TextWord word = TextWord{'E'} | (exponent < 0 ? TextWord{'-'} : TextWord{'+'}) << 8;
+  int place = 16;
+  if (magnitude >= 100 || min_digits > 2) {
+    word |= TextWord{'0' + magnitude / 100} << place;
+    place += 8;
+  }
+  word |= TextWord{'0' + magnitude / 10 % 10} << place;
+  word |= TextWord{'0' + magnitude % 10} << (place + 8);
+  length = static_cast<std::size_t>(place / 8 + 2);
+  return word;
 }
 
 // The 17 digits of a positive finite magnitude from std::to_chars, for the few values that the
@@ -126,125 +158,200 @@ void WriteEightDigits(std::uint32_t value, char *out) {
 }
 
 // Rounds a positive finite magnitude to 17 significant digits, a half rounding up.
-FirstDigits RoundToFirstDigits(double magnitude) {
-  FirstDigits result;
-  if (RoundToSeventeenDigits(magnitude, result.digits, result.exponent))
-    return result;
+[[gnu::always_inline]] inline FirstDigits RoundToFirstDigits(double magnitude) {
+  const RoundedDigits rounded = RoundToSeventeenDigits(magnitude);
+  if (rounded.decided)
+    return {rounded.digits, rounded.exponent};
   return ExactFirstDigits(magnitude);
 }
 
 // Fills `out` with `name` and then "." up to `width` characters.
-std::size_t FormatSpecial(const char *name, std::size_t width, char *out) {
+void WriteSpecial(const char *name, std::size_t width, char *out) {
   const std::size_t length = std::strlen(name);
   std::memcpy(out, name, length);
   std::memset(out + length, '.', width - length);
-  return width;
 }
 
-// The name of an infinity or NaN: "1#INF", "1#QNAN", "1#SNAN", or "1#IND" for the negative quiet
-// NaN without payload bits.
-const char *SpecialName(bool negative, bool infinity, bool quiet, bool payload) {
-  if (infinity)
-    return "1#INF";
-  if (!quiet)
-    return "1#SNAN";
-  return negative && !payload ? "1#IND" : "1#QNAN";
+// What the text of a real value is, decided before a byte of it is written, so that it can be
+// laid where it is to end.
+struct RealText {
+  enum class Form : std::uint8_t { Special, Zero, Fixed, Exponent } form;
+  bool negative;
+  int whole_digits;          // Fixed: the count of digits before the point
+  std::uint64_t digits;      // Fixed and Exponent: the kept digits
+  const char *special_name;  // Special: the name before the dots
+  TextWord exponent_bytes;   // Exponent: "E", its sign and digits
+  std::size_t exponent_size; // Exponent: their count
+  std::size_t length;
+};
+
+// The text of an infinity or NaN, whose significand's bits below the exponent are `fraction`
+// (`quiet` the quiet bit): "1#INF", "1#QNAN", "1#SNAN", or "1#IND" for the negative quiet NaN
+// without payload bits, then dots up to `width`.
+template <typename Bits>
+RealText SpecialText(bool negative, Bits fraction, Bits quiet, std::size_t width) {
+  RealText text{};
+  text.form = RealText::Form::Special;
+  if (fraction == 0)
+    text.special_name = "1#INF";
+  else if ((fraction & quiet) == 0)
+    text.special_name = "1#SNAN";
+  else
+    text.special_name = negative && (fraction & ~quiet) == 0 ? "1#IND" : "1#QNAN";
+  text.length = width;
+  return text;
 }
 
-// Writes "E", the sign and at least `min_digits` (2 or 3) digits of an exponent below 1000.
-char *WriteExponent(int exponent, int min_digits, char *out) {
-  *out++ = 'E';
-  *out++ = exponent < 0 ? '-' : '+';
-  const int magnitude = exponent < 0 ? -exponent : exponent;
-  if (magnitude >= 100 || min_digits > 2)
-    *out++ = static_cast<char>('0' + magnitude / 100);
-  std::memcpy(out, kDigitPairs + 2 * (magnitude % 100), 2);
-  return out + 2;
-}
-
-// first_digits / 10^cut, a half rounding up; the cuts of the two layouts divide by constants.
-std::uint64_t CutDigits(std::uint64_t first_digits, int cut) {
-  switch (cut) {
-  case 1:
-    return (first_digits + 5) / 10;
-  case 10:
-    return (first_digits + 5000000000u) / 10000000000u;
-  default:
-    return (first_digits + kPowersOfTen[cut] / 2) / kPowersOfTen[cut];
-  }
-}
-
-// The text of a finite double (a widened single included) given by its bits.
-template <const RealLayout &Layout> std::size_t FormatFinite(std::uint64_t bits, char *out) {
-  char *cursor = out;
-  const std::uint64_t magnitude_bits = bits & ~kDoubleSignBit;
-  if (magnitude_bits == 0) {
-    // Zero, of either sign: "0.", zeros, and a zero exponent.
-    *cursor++ = '0';
-    *cursor++ = '.';
-    std::memset(cursor, '0', static_cast<std::size_t>(Layout.fraction_digits));
-    cursor += Layout.fraction_digits;
-    cursor = WriteExponent(0, Layout.exponent_digits, cursor);
-    return static_cast<std::size_t>(cursor - out);
-  }
-
-  const FirstDigits first = RoundToFirstDigits(DoubleOf(magnitude_bits));
-  int exponent = first.exponent;
-  // The form follows from the exponent of the first rounding and does not change after it.
-  const bool fixed = exponent >= kFirstFixedExponent && exponent <= kLastFixedExponent;
-  const int kept = fixed ? std::min(Layout.significant_digits, exponent + Layout.fraction_digits)
-                         : Layout.significant_digits;
-  // The second rounding: a half (the first digit cut off 5 or more) rounds up.
-  std::uint64_t digits = CutDigits(first.digits, kFirstDigits - kept);
-  if (digits == kPowersOfTen[kept]) {
-    // The carry ran out of the first digit: 10^exponent, one digit longer.
-    digits = kPowersOfTen[kept - 1];
-    ++exponent;
-  }
-  // The kept digits, then zeros for every place beyond them.
-  char text[32];
-  std::memset(text, '0', sizeof text);
-  if (kept <= 8) {
-    // The short way of the single layout: its digits fit one group of eight.
-    WriteEightDigits(static_cast<std::uint32_t>(digits * kPowersOfTen[8 - kept]), text);
-  } else {
-    digits *= kPowersOfTen[16 - kept];
-    WriteEightDigits(static_cast<std::uint32_t>(digits / 100000000u), text);
-    WriteEightDigits(static_cast<std::uint32_t>(digits % 100000000u), text + 8);
-  }
-
-  if ((bits & kDoubleSignBit) != 0)
-    *cursor++ = '-';
+// The text of a finite nonzero value of the sign `negative`, from its kept digits and exponent
+// (0.d1 d2 ... times 10^exponent) and its form.
+template <const RealLayout &Layout>
+[[gnu::always_inline]] inline RealText TextOfDigits(bool negative, std::uint64_t digits,
+                                                    int exponent, bool fixed) {
+  RealText text{};
+  text.negative = negative;
+  text.digits = digits;
+  const auto sign = static_cast<std::size_t>(negative);
   const auto fraction = static_cast<std::size_t>(Layout.fraction_digits);
   if (fixed) {
-    // The whole digits are at most 8, and the point and the fraction that follow cover what
-    // the 8 copied beyond them.
-    const auto whole = static_cast<std::size_t>(exponent);
-    std::memcpy(cursor, text, 8);
-    cursor += whole;
-    *cursor++ = '.';
-    std::memcpy(cursor, text + whole, fraction);
-    cursor += fraction;
+    text.form = RealText::Form::Fixed;
+    text.whole_digits = exponent;
+    text.length = sign + static_cast<std::size_t>(exponent) + 1 + fraction;
   } else {
-    *cursor++ = text[0];
-    *cursor++ = '.';
-    std::memcpy(cursor, text + 1, fraction);
-    cursor += fraction;
-    cursor = WriteExponent(exponent - 1, Layout.exponent_digits, cursor);
+    text.form = RealText::Form::Exponent;
+    text.exponent_bytes = ExponentBytes(exponent - 1, Layout.exponent_digits, text.exponent_size);
+    text.length = sign + 2 + fraction + text.exponent_size;
   }
-  return static_cast<std::size_t>(cursor - out);
+  return text;
+}
+
+// Whether a value whose first rounding has the exponent `exponent` is written in the fixed form.
+constexpr bool IsFixed(int exponent) {
+  return exponent >= kFirstFixedExponent && exponent <= kLastFixedExponent;
+}
+
+// The text of a finite nonzero double (a widened single included) given by its bits.
+template <const RealLayout &Layout>
+[[gnu::always_inline]] inline RealText DecideFinite(std::uint64_t bits) {
+  constexpr int kKept = Layout.significant_digits;
+  static_assert(kKept == 7 || kKept == 16, "the digits are written in groups of eight");
+  static_assert(Layout.fraction_digits == kKept - 1, "the fixed form keeps every digit");
+  const bool negative = (bits & kDoubleSignBit) != 0;
+  const double magnitude = DoubleOf(bits & ~kDoubleSignBit);
+  if constexpr (kKept == 7) {
+    // Most values have their 7 digits from one short product.
+    const RoundedDigits seven = RoundToSevenDigits(magnitude);
+    if (seven.decided)
+      return TextOfDigits<Layout>(negative, seven.digits, seven.exponent, IsFixed(seven.exponent));
+  }
+  const FirstDigits first = RoundToFirstDigits(magnitude);
+  int exponent = first.exponent;
+  // The form follows from the exponent of the first rounding and does not change after it. A
+  // fixed text has at least one whole digit, so it keeps all the layout's digits, as the other
+  // form does.
+  const bool fixed = IsFixed(exponent);
+  // The second rounding: a half (the first digit cut off 5 or more) rounds up.
+  constexpr std::uint64_t kCut = kPowersOfTen[kFirstDigits - kKept];
+  std::uint64_t digits = (first.digits + kCut / 2) / kCut;
+  if (digits == kPowersOfTen[kKept]) {
+    // The carry ran out of the first digit: 10^exponent, one digit longer.
+    digits = kPowersOfTen[kKept - 1];
+    ++exponent;
+  }
+  return TextOfDigits<Layout>(negative, digits, exponent, fixed);
 }
 
 // The text of a double given by its bits, in `Layout`.
-template <const RealLayout &Layout> std::size_t FormatDoubleBits(std::uint64_t bits, char *out) {
+template <const RealLayout &Layout>
+[[gnu::always_inline]] inline RealText DecideDouble(std::uint64_t bits) {
   if ((bits & kDoubleExponentMask) == kDoubleExponentMask) {
-    const std::uint64_t fraction = bits & kDoubleFractionMask;
-    return FormatSpecial(SpecialName((bits & kDoubleSignBit) != 0, fraction == 0,
-                                     (fraction & kDoubleQuietBit) != 0,
-                                     (fraction & ~kDoubleQuietBit) != 0),
-                         Layout.special_width, out);
+    return SpecialText((bits & kDoubleSignBit) != 0, bits & kDoubleFractionMask, kDoubleQuietBit,
+                       Layout.special_width);
   }
-  return FormatFinite<Layout>(bits, out);
+  if ((bits & ~kDoubleSignBit) == 0) {
+    // Zero, of either sign: "0.", zeros, and a zero exponent.
+    RealText text{};
+    text.form = RealText::Form::Zero;
+    text.length = 2 + static_cast<std::size_t>(Layout.fraction_digits) + 2 +
+                  static_cast<std::size_t>(Layout.exponent_digits);
+    return text;
+  }
+  return DecideFinite<Layout>(bits);
+}
+
+// The text of a single given by its bits. Infinities and NaNs are told apart on the single's own
+// bits: widening a signalling NaN would make it quiet (and raise the invalid-operation
+// exception).
+[[gnu::always_inline]] inline RealText DecideSingle(float value) {
+  const std::uint32_t bits = BitsOf(value);
+  if ((bits & kSingleExponentMask) == kSingleExponentMask) {
+    return SpecialText((bits & kSingleSignBit) != 0, bits & kSingleFractionMask, kSingleQuietBit,
+                       kSingleLayout.special_width);
+  }
+  return DecideDouble<kSingleLayout>(BitsOf(static_cast<double>(value)));
+}
+
+// Writes the `text.length` bytes of a text decided in `Layout` at `out`, and no other byte. Whole
+// words are stored where they fit, each where the next overwrites what it wrote beyond its part,
+// and none is read back.
+template <const RealLayout &Layout>
+[[gnu::always_inline]] inline void LayText(const RealText &text, char *out) {
+  constexpr bool kSingle = Layout.significant_digits == 7;
+  static_assert(kSingle || Layout.exponent_digits == 3, "a double's exponent has 3 digits");
+  switch (text.form) {
+  case RealText::Form::Special:
+    WriteSpecial(text.special_name, text.length, out);
+    return;
+  case RealText::Form::Zero:
+    if constexpr (kSingle)
+      std::memcpy(out, "0.000000E+00", 12);
+    else
+      std::memcpy(out, "0.000000000000000E+000", 22);
+    return;
+  case RealText::Form::Fixed:
+  case RealText::Form::Exponent:
+    break;
+  }
+  if (text.negative)
+    *out++ = '-';
+  // The digits, then zeros: first (digits 0 to 7) and second (8 to 15, or zeros for a single).
+  TextWord first;
+  TextWord second = kZeroBytes;
+  if constexpr (kSingle) {
+    first = EightDigits(static_cast<std::uint32_t>(text.digits * 10));
+  } else {
+    first = EightDigits(static_cast<std::uint32_t>(text.digits / 100000000u));
+    second = EightDigits(static_cast<std::uint32_t>(text.digits % 100000000u));
+  }
+  if (text.form == RealText::Form::Fixed) {
+    // w whole digits (1 to 8), the point, then the fraction from digit w on.
+    const int whole = text.whole_digits;
+    StoreWord(out, first);
+    if constexpr (kSingle) {
+      // Digit w - 1, the point and the 6 digits of the fraction, ending the text.
+      const TextWord tail = (BytesFrom(first, kZeroBytes, whole - 1) & 0xff) | TextWord{'.'} << 8 |
+                            BytesFrom(first, kZeroBytes, whole) << 16;
+      StoreWord(out + whole - 1, tail);
+    } else {
+      out[whole] = '.';
+      // The 15 digits of the fraction: 8, and the 8 that end it.
+      StoreWord(out + whole + 1, BytesFrom(first, second, whole));
+      StoreWord(out + whole + 8, BytesFrom(second, kZeroBytes, whole - 1));
+    }
+    return;
+  }
+  // The first digit, the point, the rest of the digits, and the exponent.
+  const TextWord lead = (first & 0xff) | TextWord{'.'} << 8 | (first >> 8) << 16;
+  StoreWord(out, lead);
+  const auto exponent_bits = static_cast<int>(8 * text.exponent_size);
+  if constexpr (kSingle) {
+    // The last 8 bytes: the end of the digits and the exponent's 4 or 5.
+    StoreWord(out + text.exponent_size,
+              lead >> exponent_bits | text.exponent_bytes << (64 - exponent_bits));
+  } else {
+    // Digits 7 to 14, then the last 8 bytes: digits 13 to 15 and the exponent's 5.
+    StoreWord(out + 8, BytesFrom(first, second, 7));
+    StoreWord(out + 14, second >> 40 | text.exponent_bytes << 24);
+  }
 }
 
 } // namespace
@@ -255,25 +362,46 @@ std::size_t FormatInteger(std::int32_t value, char *out) {
 }
 
 std::size_t FormatSingle(float value, char *out) {
-  // Infinities and NaNs are told apart on the single's own bits: widening a signalling NaN
-  // would make it quiet (and raise the invalid-operation exception).
-  const std::uint32_t bits = BitsOf(value);
-  if ((bits & kSingleExponentMask) == kSingleExponentMask) {
-    const std::uint32_t fraction = bits & kSingleFractionMask;
-    return FormatSpecial(SpecialName((bits & kSingleSignBit) != 0, fraction == 0,
-                                     (fraction & kSingleQuietBit) != 0,
-                                     (fraction & ~kSingleQuietBit) != 0),
-                         kSingleLayout.special_width, out);
-  }
-  return FormatFinite<kSingleLayout>(BitsOf(static_cast<double>(value)), out);
+  const RealText text = DecideSingle(value);
+  LayText<kSingleLayout>(text, out);
+  return text.length;
 }
 
 std::size_t FormatSingle(SingleLayout value, char *out) {
-  return FormatDoubleBits<kSingleLayout>(BitsOf(value.value), out);
+  const RealText text = DecideDouble<kSingleLayout>(BitsOf(value.value));
+  LayText<kSingleLayout>(text, out);
+  return text.length;
 }
 
 std::size_t FormatDouble(double value, char *out) {
-  return FormatDoubleBits<kDoubleLayout>(BitsOf(value), out);
+  const RealText text = DecideDouble<kDoubleLayout>(BitsOf(value));
+  LayText<kDoubleLayout>(text, out);
+  return text.length;
+}
+
+std::size_t FormatInteger(std::int32_t value, TextEnd end) {
+  char text[kNumberTextCapacity];
+  const std::size_t length = FormatInteger(value, text);
+  std::memcpy(end.at - length, text, length);
+  return length;
+}
+
+std::size_t FormatSingle(float value, TextEnd end) {
+  const RealText text = DecideSingle(value);
+  LayText<kSingleLayout>(text, end.at - text.length);
+  return text.length;
+}
+
+std::size_t FormatSingle(SingleLayout value, TextEnd end) {
+  const RealText text = DecideDouble<kSingleLayout>(BitsOf(value.value));
+  LayText<kSingleLayout>(text, end.at - text.length);
+  return text.length;
+}
+
+std::size_t FormatDouble(double value, TextEnd end) {
+  const RealText text = DecideDouble<kDoubleLayout>(BitsOf(value));
+  LayText<kDoubleLayout>(text, end.at - text.length);
+  return text.length;
 }
 
 } // namespace rovib::textio

@@ -33,4 +33,14 @@ std::size_t FormatSingle(SingleLayout value, char *out);
 /// Writes the 16-digit text of a double value into `out` and returns its length (at most 24).
 std::size_t FormatDouble(double value, char *out);
 
+/// Where a text is to end: the same texts, laid so that their last byte is just before `at`.
+/// Nothing outside the text is written.
+struct TextEnd {
+  char *at;
+};
+std::size_t FormatInteger(std::int32_t value, TextEnd end);
+std::size_t FormatSingle(float value, TextEnd end);
+std::size_t FormatSingle(SingleLayout value, TextEnd end);
+std::size_t FormatDouble(double value, TextEnd end);
+
 } // namespace rovib::textio

@@ -123,18 +123,26 @@ ItemKind NumberItem::Field() const {
   return ItemKind::Double;
 }
 
-std::size_t NumberItem::Format(char *out) const {
+template <typename Place> std::size_t NumberItem::FormatAt(Place place) const {
   switch (kind_) {
   case Kind::Integer:
-    return FormatInteger(static_cast<std::int32_t>(value_), out);
+    return FormatInteger(static_cast<std::int32_t>(value_), place);
   case Kind::Single:
-    return FormatSingle(static_cast<float>(value_), out);
+    return FormatSingle(static_cast<float>(value_), place);
   case Kind::SingleLayout:
-    return FormatSingle(SingleLayout{value_}, out);
+    return FormatSingle(SingleLayout{value_}, place);
   case Kind::Double:
     break;
   }
-  return FormatDouble(value_, out);
+  return FormatDouble(value_, place);
+}
+
+std::size_t NumberItem::Format(char *out) const {
+  return FormatAt(out);
+}
+
+std::size_t NumberItem::Format(TextEnd end) const {
+  return FormatAt(end);
 }
 
 // The same steps as PlaceText and PlaceNumber on an empty line, with each number's text taken as
@@ -275,9 +283,7 @@ void RecordWriter::BeginRecord(Channel channel) {
     CutFileIfFirstRecord();
 }
 
-void RecordWriter::CutFileIfFirstRecord() {
-  if (file_fd_ < 0 || write_started_)
-    return;
+void RecordWriter::CutFileAtFirstRecord() {
   write_started_ = true;
   // A file opened for reading only cannot be emptied: the first bytes meant for it fail here.
   if (!file_writable_)
@@ -344,10 +350,11 @@ void RecordWriter::PutFileRecord(const RecordLayout &layout, const NumberItem *n
   std::memcpy(line, layout.line_, RecordLayout::kLineCapacity);
   for (std::size_t field = 0; field < count; ++field) {
     assert(numbers[field].Field() == layout.field_kinds_[field]);
-    char text[kNumberTextCapacity];
-    const std::size_t text_length = numbers[field].Format(text);
+    // The text is laid straight into its field, ending where the field ends.
+    const std::size_t text_length =
+        numbers[field].Format(TextEnd{line + layout.field_ends_[field]});
     assert(text_length <= FieldWidth(layout.field_kinds_[field]));
-    std::memcpy(line + layout.field_ends_[field] - text_length, text, text_length);
+    static_cast<void>(text_length);
   }
   if (in_block) {
     block_fill_ += length;

@@ -50,8 +50,11 @@ public:
   ItemKind Field() const;
   /// Writes the number's text into `out` (no terminator) and returns its length.
   std::size_t Format(char *out) const;
+  /// Writes the number's text to end just before `end.at` and returns its length.
+  std::size_t Format(TextEnd end) const;
 
 private:
+  template <typename Place> std::size_t FormatAt(Place place) const;
   enum class Kind : std::uint8_t { Integer, Single, SingleLayout, Double } kind_;
   double value_;
 };
@@ -139,7 +142,11 @@ private:
   void EndLine();
   void AppendToBlock(std::string_view bytes);
   void FlushBlock();
-  void CutFileIfFirstRecord();
+  void CutFileIfFirstRecord() {
+    if (file_fd_ >= 0 && !write_started_)
+      CutFileAtFirstRecord();
+  }
+  void CutFileAtFirstRecord();
   [[noreturn]] void Fail(int number, ErrorContext context, const std::string &name);
 
   RunEnd &run_end_;

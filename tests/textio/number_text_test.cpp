@@ -414,6 +414,109 @@ TEST(NumberText, AgreesWithExactReferenceOnHalvesAtTheSeventeenthDigit) {
   EXPECT_GT(single_halves, 1000);
 }
 
+// The 7 digits come from a short product of their own, checked here against the reference on
+// singles spread over every binary exponent, both signs, and on every single next to 1, 10, 10^7
+// and 1E-5, where a carry can decide the form; the doubles' are in the tests above.
+TEST(NumberText, SevenDigitsAgreeWithExactReferenceAcrossTheSingles) {
+  std::vector<std::uint32_t> bits;
+  for (std::uint64_t pattern = 0; pattern < 0x7f800000u; pattern += 40009)
+    bits.push_back(static_cast<std::uint32_t>(pattern));
+  for (const float edge : {1.0f, 10.0f, 1.0e7f, 1.0e-5f}) {
+    std::uint32_t middle;
+    std::memcpy(&middle, &edge, sizeof middle);
+    for (std::uint32_t step = 0; step < 2000; ++step)
+      bits.push_back(middle - 1000 + step);
+  }
+  for (const std::uint32_t magnitude : bits) {
+    for (const std::uint32_t sign : {0u, 0x80000000u}) {
+      const float single = SingleFromBits(magnitude | sign);
+      const std::string reference = ReferenceText(static_cast<double>(single), kSingleKind);
+      ASSERT_EQ(Single(single), reference) << std::hexfloat << single;
+      ASSERT_EQ(SingleOfDouble(static_cast<double>(single)), reference) << std::hexfloat << single;
+    }
+  }
+}
+
+// Doubles whose 17 digits end in 4999999999 and a fraction of at least a half: the first rounding
+// makes the 7 digits' cut a half, so they round up, where one rounding of the exact value would
+// round them down.
+TEST(NumberText, SevenDigitsRoundUpWhereTheSeventeenDo) {
+  const struct {
+    double value;
+    const char *text;
+  } cases[] = {
+      {0x1.000a63305100ap+0, "1.000159"}, // 1.00015849999999999...
+      {0x1.001e603d57796p+0, "1.000464"},
+      {0x1.0044955b4677bp+0, "1.001047"},
+      {0x1.006aca7935760p+0, "1.001630"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(SingleOfDouble(c.value), c.text) << std::hexfloat << c.value;
+    EXPECT_EQ(ReferenceText(c.value, kSingleKind), c.text) << std::hexfloat << c.value;
+  }
+}
+
+// A text laid to end at a place is the same text, and neither way writes a byte outside it:
+// the texts are laid with whole-word stores.
+TEST(NumberText, TextsWriteNoByteOutsideThemselves) {
+  const double values[] = {0.0,
+                           -0.0,
+                           1.0,
+                           -1.0,
+                           0.85,
+                           1.5,
+                           9.99999995e6,
+                           9999999.5,
+                           0.99999999999999999,
+                           75876.62952729901,
+                           -1.8e-11,
+                           1e-100,
+                           -1e300,
+                           5e-324,
+                           12345.678,
+                           1e7,
+                           std::numeric_limits<double>::infinity(),
+                           std::numeric_limits<double>::quiet_NaN()};
+  constexpr char kUntouched = '~';
+  for (const double value : values) {
+    for (int layout = 0; layout < 4; ++layout) {
+      const auto write = [&](char *at, bool to_end) {
+        const auto single = static_cast<float>(value);
+        switch (layout) {
+        case 0:
+          return to_end ? FormatSingle(single, TextEnd{at}) : FormatSingle(single, at);
+        case 1:
+          return to_end ? FormatSingle(SingleLayout{value}, TextEnd{at})
+                        : FormatSingle(SingleLayout{value}, at);
+        case 2:
+          return to_end ? FormatDouble(value, TextEnd{at}) : FormatDouble(value, at);
+        default:
+          // Integers of every length, the longest included.
+          const std::int32_t integer = std::fabs(value) < 2e6
+                                           ? static_cast<std::int32_t>(value * 1000)
+                                           : std::numeric_limits<std::int32_t>::min();
+          return to_end ? FormatInteger(integer, TextEnd{at}) : FormatInteger(integer, at);
+        }
+      };
+      char from_start[96], to_end[96];
+      std::memset(from_start, kUntouched, sizeof from_start);
+      std::memset(to_end, kUntouched, sizeof to_end);
+      const std::size_t length = write(from_start + 32, false);
+      ASSERT_EQ(write(to_end + 64, true), length) << value << " layout " << layout;
+      const std::string text(from_start + 32, length);
+      EXPECT_EQ(std::string(to_end + 64 - length, length), text) << layout;
+      for (std::size_t at = 0; at < sizeof from_start; ++at) {
+        if (at < 32 || at >= 32 + length) {
+          ASSERT_EQ(from_start[at], kUntouched) << text << " layout " << layout << " at " << at;
+        }
+        if (at < 64 - length || at >= 64) {
+          ASSERT_EQ(to_end[at], kUntouched) << text << " layout " << layout << " at " << at;
+        }
+      }
+    }
+  }
+}
+
 // The texts use no locale: a decimal comma in force changes nothing.
 TEST(NumberText, IgnoresTheLocale) {
   const std::string saved = std::setlocale(LC_ALL, nullptr);
