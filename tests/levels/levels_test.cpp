@@ -91,6 +91,22 @@ TEST(LevelsCompute, HighLevelsAskedForAloneAreAsAccurateAsInALadder) {
   }
 }
 
+// "all" on a given grid too narrow for the potential's highest levels names each of them as
+// missing, where it once returned the rest as if they were all.
+TEST(LevelsCompute, AllOnAGridTooNarrowNamesTheLevelsItCannotHold) {
+  LevelRequest request;
+  request.grid = GridSpec{0.7, 3.0, 20000};
+  const LevelTable table = ComputeLevels(kCO, kCOMass, request);
+  ASSERT_EQ(73u, table.levels.size());
+  ASSERT_EQ(9u, table.missing.size());
+  for (std::size_t k = 0; k < table.missing.size(); ++k) {
+    EXPECT_EQ(static_cast<int>(73 + k), table.missing[k].v);
+    EXPECT_EQ("the grid holds 73 levels below the asymptote, the potential 82: widen the grid "
+              "(r_min, r_max) or leave it out to have it chosen",
+              table.missing[k].reason);
+  }
+}
+
 // The number after `before` in `text` (0 when absent).
 double NumberAfter(const std::string &text, const std::string &before) {
   const std::size_t at = text.find(before);
