@@ -140,6 +140,16 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   for (const auto &level : coarse.levels)
     if (level.E < sample_ceiling)
       candidates.push_back(&level);
+  // Levels asked for above the ceiling take their step from the highest of them as well: the
+  // h^4 coefficient grows up the ladder, and levels lower down would leave them too coarse.
+  if (request.v && !coarse.levels.empty()) {
+    const FoundLevel *highest = &coarse.levels.front();
+    for (const auto &level : coarse.levels)
+      if (level.E > highest->E)
+        highest = &level;
+    if (!(highest->E < sample_ceiling))
+      candidates.push_back(highest);
+  }
   const std::size_t samples = std::min<std::size_t>(6, candidates.size());
   for (std::size_t k = 0; k < samples; ++k) {
     const std::size_t index = samples == 1 ? 0 : k * (candidates.size() - 1) / (samples - 1);

@@ -356,6 +356,14 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
         }
         table.missing.push_back({unfound.v, request.J[first + k], reason});
       }
+      // "all" on a grid given too narrow for some of the potential's levels: those are missing
+      // too, not silently left out.
+      if (!request.v && request.grid) {
+        own = std::max(ladder.bound, OwnBoundCount(curve, Bc, searches[k].problem.x));
+        for (int v = ladder.bound; v < *own; ++v)
+          table.missing.push_back(
+              {v, request.J[first + k], AboveTheGridsLevels(v, ladder.bound, *own)});
+      }
     }
   }
   if (at_floor > 0)

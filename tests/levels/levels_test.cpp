@@ -75,6 +75,38 @@ TEST(LevelsCompute, ATolerancePastDoublePrecisionConvergesAtTheRoundingFloorAndS
     EXPECT_EQ(std::string::npos, note.find("rounding")) << note;
 }
 
+// Levels high in the well asked for alone, or beside a low one, take a step fine enough for
+// themselves: the step once came from the lower levels only, or from no level at all, and left
+// them up to 0.05 cm-1 off while the notes promised 2.5e-7.
+TEST(LevelsCompute, HighLevelsAskedForAloneAreAsAccurateAsInALadder) {
+  const std::vector<std::vector<int>> requests = {{75}, {78}, {80}, {0, 75}, {73, 74, 75, 76}};
+  for (const auto &wanted : requests) {
+    LevelRequest request;
+    request.v = wanted;
+    const LevelTable table = ComputeLevels(kCO, kCOMass, request);
+    ASSERT_EQ(wanted.size(), table.levels.size()) << wanted.back();
+    for (const Level &level : table.levels)
+      EXPECT_NEAR(MorseLevel(kCO.De, kCO.beta, kCOMass, level.v), level.E, 1e-6)
+          << "v = " << level.v << " of " << wanted.size();
+  }
+}
+
+// "all" on a given grid too narrow for the potential's highest levels names each of them as
+// missing, where it once returned the rest as if they were all.
+TEST(LevelsCompute, AllOnAGridTooNarrowNamesTheLevelsItCannotHold) {
+  LevelRequest request;
+  request.grid = GridSpec{0.7, 3.0, 20000};
+  const LevelTable table = ComputeLevels(kCO, kCOMass, request);
+  ASSERT_EQ(73u, table.levels.size());
+  ASSERT_EQ(9u, table.missing.size());
+  for (std::size_t k = 0; k < table.missing.size(); ++k) {
+    EXPECT_EQ(static_cast<int>(73 + k), table.missing[k].v);
+    EXPECT_EQ("the grid holds 73 levels below the asymptote, the potential 82: widen the grid "
+              "(r_min, r_max) or leave it out to have it chosen",
+              table.missing[k].reason);
+  }
+}
+
 // The number after `before` in `text` (0 when absent).
 double NumberAfter(const std::string &text, const std::string &before) {
   const std::size_t at = text.find(before);
