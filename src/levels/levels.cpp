@@ -150,6 +150,10 @@ double Crossing(const Curve &curve, const RadialProblem &problem, int i, double 
   return 0.5 * (a + b);
 }
 
+// A level with more than this share of its probability beyond the points of a table is warned
+// of: there the curve is the extension the notes describe, not the table.
+constexpr double kBeyondTableShare = 1e-9;
+
 bool TailNotDecayed(const std::vector<double> &psi, bool at_front) {
   double largest = 0;
   for (double value : psi)
@@ -195,6 +199,13 @@ Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLeve
     level.warnings.push_back("near-asymptote");
   if (too_fine)
     level.warnings.push_back("rounding");
+  // The share of the level beyond a table's points, where the curve is only its extension.
+  double beyond_table = 0;
+  for (std::size_t k = 0; k < found.psi.size(); ++k)
+    if (curve.BeyondTable(problem.R(region.lo + static_cast<int>(k))))
+      beyond_table += found.psi[k] * found.psi[k];
+  if (beyond_table * problem.h > kBeyondTableShare)
+    level.warnings.push_back("extrapolated");
   if (keep_wavefunction) {
     level.psi = found.psi;
     level.r.resize(found.psi.size());

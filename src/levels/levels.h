@@ -95,8 +95,9 @@ struct Level {
   double r_inner = 0; // classical turning points, angstrom
   double r_outer = 0;
   int passes = 0; // energy corrections taken
-  std::vector<std::string>
-      warnings;            // short words: "tail-left", "tail-right", "coarse", "near-asymptote"
+  // Short words: "tail-left", "tail-right", "coarse", "near-asymptote", "rounding",
+  // "extrapolated".
+  std::vector<std::string> warnings;
   std::vector<double> r;   // angstrom, when asked for
   std::vector<double> psi; // normalised: sum psi^2 h = 1
 };

@@ -31,6 +31,11 @@ public:
   double RInnerLimit() const { return r_inner_limit_; }
   double ROuterLimit() const { return r_outer_limit_; }
   bool IsSeries() const { return kind_ == Kind::Series; }
+  // Whether r lies outside the points a table gives, where the curve is extended (angstrom;
+  // never for the other forms).
+  bool BeyondTable(double r) const {
+    return kind_ == Kind::Points && (r < spline_.Front() || r > spline_.Back());
+  }
   // One line each on the form, its units and what is assumed outside a table.
   const std::vector<std::string> &Notes() const { return notes_; }
 

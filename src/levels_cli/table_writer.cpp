@@ -124,7 +124,7 @@ std::vector<std::string> TableNotes(const levels::LevelTable &table, const Table
        "warnings: tail-left, tail-right (the wave function has not decayed at that end of the "
        "grid), coarse (too few points per node), near-asymptote (the level is close to the "
        "asymptote), rounding (a given grid's step is finer than where rounding overtakes "
-       "Numerov's error)"});
+       "Numerov's error), extrapolated (part of the level lies beyond the points of a table)"});
   return notes;
 }
 

@@ -4,6 +4,7 @@
 #include "levels/reference_levels.h"
 #include "levels/refusal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -30,13 +31,19 @@ Points FourPoints() {
   return points;
 }
 
-TEST(LevelsPotentialForms, PointsOfTheCOMorseCurveEvery5MilliangstromGiveItsLevels) {
+// CO's Morse curve every 0.005 angstrom from `first` to 8 angstrom.
+Points COMorseTable(double first) {
   Points points;
-  for (int i = 0; i <= 1450; ++i) {
-    const double r = 0.75 + 0.005 * i;
+  for (int i = 0; first + 0.005 * i < 8.0 + 1e-9; ++i) {
+    const double r = first + 0.005 * i;
     points.r.push_back(r);
     points.V.push_back(MorseValue(kCO, r));
   }
+  return points;
+}
+
+TEST(LevelsPotentialForms, PointsOfTheCOMorseCurveEvery5MilliangstromGiveItsLevels) {
+  const Points points = COMorseTable(0.75);
   LevelRequest request;
   std::vector<int> v(41);
   for (int k = 0; k <= 40; ++k)
@@ -49,8 +56,24 @@ TEST(LevelsPotentialForms, PointsOfTheCOMorseCurveEvery5MilliangstromGiveItsLeve
   // by 1.6e-5 to 3.1e-5 cm-1; 1e-4 cm-1 is the accuracy asked of such a table.
   for (const Level &level : table.levels) {
     EXPECT_NEAR(MorseLevel(kCO.De, kCO.beta, kCOMass, level.v), level.E, 1e-4) << "v = " << level.v;
+    EXPECT_TRUE(level.warnings.empty()) << "v = " << level.v;
   }
   EXPECT_DOUBLE_EQ(points.V.back(), table.asymptote);
+}
+
+// A table that starts inside the well leaves the levels to the curve's extension below it, off
+// by cm-1 to thousands of cm-1: every level reaching there is warned of.
+TEST(LevelsPotentialForms, LevelsReachingBeyondATablesPointsAreWarnedOf) {
+  Points points = COMorseTable(1.05);
+  points.asymptote = kCO.De;
+  LevelRequest request;
+  request.v = std::vector<int>{0, 1, 10};
+  const LevelTable table = ComputeLevels(points, kCOMass, request);
+  ASSERT_EQ(3u, table.levels.size());
+  for (const Level &level : table.levels)
+    EXPECT_NE(std::find(level.warnings.begin(), level.warnings.end(), "extrapolated"),
+              level.warnings.end())
+        << "v = " << level.v;
 }
 
 TEST(LevelsPotentialForms, ATableIsExtendedByAnExponentialWallAndTowardsItsAsymptote) {
