@@ -1,6 +1,5 @@
 #include "analysis/level_analysis.h"
 
-#include "textio/float_env.h"
 #include "textio/working_precision.h"
 
 #include <cassert>

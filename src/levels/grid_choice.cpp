@@ -98,7 +98,7 @@ int WkbBoundCount(const Curve &curve, double Bc, double x) {
 }
 
 GridSpec HoldingGrid(const Curve &curve, double Bc) {
-  const double depth = curve.Asymptote() - curve.VWell();
+  const double depth = curve.Depth();
   const double Ecap = curve.Asymptote() - kUnfittedBindingFraction * depth;
   GridSpec grid;
   GridEnds(curve, Bc, Ecap, kTailDecay, grid.r_min, grid.r_max);
@@ -108,8 +108,8 @@ GridSpec HoldingGrid(const Curve &curve, double Bc) {
 }
 
 GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request) {
-  const double depth = curve.Asymptote() - curve.VWell();
-  if (!(depth > 0))
+  const double depth = curve.Depth();
+  if (!curve.HasWell())
     throw LevelError("the potential has no well below its asymptote (" +
                      Text(curve.Asymptote(), kNoteDigits) +
                      " cm-1): give a grid, or another curve");
@@ -125,9 +125,12 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   double x_max = 0;
   for (double J : request.J)
     x_max = std::max(x_max, J * (J + 1));
+  const auto highest =
+      std::max_element(coarse.levels.begin(), coarse.levels.end(),
+                       [](const FoundLevel &a, const FoundLevel &b) { return a.E < b.E; });
   double Etop = curve.VWell();
-  for (const auto &level : coarse.levels)
-    Etop = std::max(Etop, level.E);
+  if (highest != coarse.levels.end())
+    Etop = std::max(Etop, highest->E);
   Etop = std::min(Etop + x_max * Bc / (curve.RWell() * curve.RWell()), Ecap);
   if (request.v)
     GridEnds(curve, Bc, Etop, kTailDecay, r_min, r_max);
@@ -142,14 +145,8 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
       candidates.push_back(&level);
   // Levels asked for above the ceiling take their step from the highest of them as well: the
   // h^4 coefficient grows up the ladder, and levels lower down would leave them too coarse.
-  if (request.v && !coarse.levels.empty()) {
-    const FoundLevel *highest = &coarse.levels.front();
-    for (const auto &level : coarse.levels)
-      if (level.E > highest->E)
-        highest = &level;
-    if (!(highest->E < sample_ceiling))
-      candidates.push_back(highest);
-  }
+  if (request.v && highest != coarse.levels.end() && !(highest->E < sample_ceiling))
+    candidates.push_back(&*highest);
   const std::size_t samples = std::min<std::size_t>(6, candidates.size());
   for (std::size_t k = 0; k < samples; ++k) {
     const std::size_t index = samples == 1 ? 0 : k * (candidates.size() - 1) / (samples - 1);

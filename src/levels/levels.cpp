@@ -76,7 +76,7 @@ void CheckRequest(double reduced_mass, const LevelRequest &request) {
 // Refuses, before any grid is sampled, a request that would seek more than kMostLevelsPerJ
 // levels of one J, counted by WKB at the smallest J asked for (the one with the most levels).
 void CheckLevelCount(const Curve &curve, double Bc, const LevelRequest &request) {
-  if (!(curve.Asymptote() > curve.VWell()))
+  if (!curve.HasWell())
     return;
   const double J = *std::min_element(request.J.begin(), request.J.end());
   const int bound = WkbBoundCount(curve, Bc, J * (J + 1));
@@ -102,7 +102,7 @@ void CheckLevelCount(const Curve &curve, double Bc, const LevelRequest &request)
 // Numerov's rounding error overtakes its h^4 error; if so, a note says so and what to expect.
 bool FinerThanRoundingAllows(const Curve &curve, double Bc, const LevelRequest &request,
                              std::vector<std::string> &notes) {
-  if (!(curve.Asymptote() > curve.VWell()))
+  if (!curve.HasWell())
     return false;
   const GridSpec &grid = *request.grid;
   const double h = (grid.r_max - grid.r_min) / grid.intervals;
@@ -249,7 +249,7 @@ double AsymptoteWithin(const Curve &curve, const std::vector<double> &V) {
 // holds every level bound by more than kUnfittedBindingFraction of the depth, whatever grid the
 // levels were sought on.
 int OwnBoundCount(const Curve &curve, double Bc, double x) {
-  if (!(curve.Asymptote() > curve.VWell()))
+  if (!curve.HasWell())
     return 0;
   const GridSpec grid = HoldingGrid(curve, Bc);
   const double h = (grid.r_max - grid.r_min) / grid.intervals;
@@ -358,23 +358,23 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       std::move(levels.begin(), levels.end(), std::back_inserter(table.levels));
       const Ladder &ladder = searches[k].ladder;
       std::optional<int> own; // counted once per J, and only when needed
+      const auto own_count = [&] {
+        if (!own)
+          own = std::max(ladder.bound, OwnBoundCount(curve, Bc, searches[k].problem.x));
+        return *own;
+      };
       for (const auto &unfound : ladder.missing) {
-        std::string reason = unfound.reason;
-        if (unfound.v >= ladder.bound) {
-          if (!own)
-            own = std::max(ladder.bound, OwnBoundCount(curve, Bc, searches[k].problem.x));
-          reason = AboveTheGridsLevels(unfound.v, ladder.bound, *own);
-        }
+        const std::string reason = unfound.v >= ladder.bound
+                                       ? AboveTheGridsLevels(unfound.v, ladder.bound, own_count())
+                                       : unfound.reason;
         table.missing.push_back({unfound.v, request.J[first + k], reason});
       }
       // "all" on a grid given too narrow for some of the potential's levels: those are missing
       // too, not silently left out.
-      if (!request.v && request.grid) {
-        own = std::max(ladder.bound, OwnBoundCount(curve, Bc, searches[k].problem.x));
-        for (int v = ladder.bound; v < *own; ++v)
+      if (!request.v && request.grid)
+        for (int v = ladder.bound; v < own_count(); ++v)
           table.missing.push_back(
-              {v, request.J[first + k], AboveTheGridsLevels(v, ladder.bound, *own)});
-      }
+              {v, request.J[first + k], AboveTheGridsLevels(v, ladder.bound, own_count())});
     }
   }
   if (at_floor > 0)

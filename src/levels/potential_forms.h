@@ -26,6 +26,9 @@ public:
   double VWell() const { return V_well_; }
   // The energy levels must lie below (series: the lower of its values at its well's edges).
   double Asymptote() const { return asymptote_; }
+  // The well's depth below the asymptote, and whether there is a well at all.
+  double Depth() const { return asymptote_ - V_well_; }
+  bool HasWell() const { return Depth() > 0; }
   // How far a grid may reach (series: to its barriers, else 0.02 and Re + 20 angstrom; otherwise
   // 0 and +inf).
   double RInnerLimit() const { return r_inner_limit_; }

@@ -1,6 +1,5 @@
 #include "potential/parameters.h"
 
-#include "textio/float_env.h"
 #include "textio/working_precision.h"
 
 namespace rovib::potential {

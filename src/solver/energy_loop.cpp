@@ -1,6 +1,5 @@
 #include "solver/energy_loop.h"
 
-#include "textio/float_env.h"
 #include "textio/number_text.h"
 #include "textio/report_numbers.h"
 #include "textio/working_precision.h"

@@ -354,6 +354,17 @@ template <const RealLayout &Layout>
   }
 }
 
+// Lays a decided text at `out`, or so that it ends just before `end.at`; returns its length.
+template <const RealLayout &Layout>
+[[gnu::always_inline]] inline std::size_t Lay(const RealText &text, char *out) {
+  LayText<Layout>(text, out);
+  return text.length;
+}
+template <const RealLayout &Layout>
+[[gnu::always_inline]] inline std::size_t Lay(const RealText &text, TextEnd end) {
+  return Lay<Layout>(text, end.at - text.length);
+}
+
 } // namespace
 
 std::size_t FormatInteger(std::int32_t value, char *out) {
@@ -362,21 +373,15 @@ std::size_t FormatInteger(std::int32_t value, char *out) {
 }
 
 std::size_t FormatSingle(float value, char *out) {
-  const RealText text = DecideSingle(value);
-  LayText<kSingleLayout>(text, out);
-  return text.length;
+  return Lay<kSingleLayout>(DecideSingle(value), out);
 }
 
 std::size_t FormatSingle(SingleLayout value, char *out) {
-  const RealText text = DecideDouble<kSingleLayout>(BitsOf(value.value));
-  LayText<kSingleLayout>(text, out);
-  return text.length;
+  return Lay<kSingleLayout>(DecideDouble<kSingleLayout>(BitsOf(value.value)), out);
 }
 
 std::size_t FormatDouble(double value, char *out) {
-  const RealText text = DecideDouble<kDoubleLayout>(BitsOf(value));
-  LayText<kDoubleLayout>(text, out);
-  return text.length;
+  return Lay<kDoubleLayout>(DecideDouble<kDoubleLayout>(BitsOf(value)), out);
 }
 
 std::size_t FormatInteger(std::int32_t value, TextEnd end) {
@@ -387,21 +392,15 @@ std::size_t FormatInteger(std::int32_t value, TextEnd end) {
 }
 
 std::size_t FormatSingle(float value, TextEnd end) {
-  const RealText text = DecideSingle(value);
-  LayText<kSingleLayout>(text, end.at - text.length);
-  return text.length;
+  return Lay<kSingleLayout>(DecideSingle(value), end);
 }
 
 std::size_t FormatSingle(SingleLayout value, TextEnd end) {
-  const RealText text = DecideDouble<kSingleLayout>(BitsOf(value.value));
-  LayText<kSingleLayout>(text, end.at - text.length);
-  return text.length;
+  return Lay<kSingleLayout>(DecideDouble<kSingleLayout>(BitsOf(value.value)), end);
 }
 
 std::size_t FormatDouble(double value, TextEnd end) {
-  const RealText text = DecideDouble<kDoubleLayout>(BitsOf(value));
-  LayText<kDoubleLayout>(text, end.at - text.length);
-  return text.length;
+  return Lay<kDoubleLayout>(DecideDouble<kDoubleLayout>(BitsOf(value)), end);
 }
 
 } // namespace rovib::textio

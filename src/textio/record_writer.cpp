@@ -306,10 +306,6 @@ void RecordWriter::PutSingle(float value) {
   PutNumber(value);
 }
 
-void RecordWriter::PutSingle(SingleLayout value) {
-  PutNumber(value);
-}
-
 void RecordWriter::PutDouble(double value) {
   PutNumber(value);
 }

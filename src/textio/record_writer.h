@@ -111,8 +111,6 @@ public:
   void PutInteger(std::int32_t value);
   /// Adds a single-precision value in a field of 15.
   void PutSingle(float value);
-  /// Adds a double value in a single value's field of 15, with its 7 digits.
-  void PutSingle(SingleLayout value);
   /// Adds a double-precision value in a field of 24.
   void PutDouble(double value);
   /// Ends the record.

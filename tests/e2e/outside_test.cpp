@@ -11,7 +11,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
-#include <poll.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -119,19 +118,6 @@ struct Pipe {
   }
 };
 
-std::string ReadToEnd(int fd) {
-  std::string bytes;
-  char buffer[4096];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n < 0)
-      break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  return bytes;
-}
-
 // ---------------------------------------------------------------------------------------------
 // A standard stream that is a full non-blocking pipe still gets every byte: the report of an
 // empty input on standard error, the usage text on standard output.
@@ -226,28 +212,21 @@ void PrintTo(const NameCase &c, std::ostream *out) {
   *out << c.name;
 }
 
+// A setup that makes `path` a symbolic link (or, with `make` = link, a hard link) to `below` in
+// the folder elsewhere ("" for the folder itself).
+std::function<void(const std::string &, const std::string &)>
+LinkElsewhere(std::string below, int (*make)(const char *, const char *) = symlink) {
+  return [below, make](const std::string &p, const std::string &e) {
+    ASSERT_EQ(0, make((e + below).c_str(), p.c_str()));
+  };
+}
+
 std::vector<NameCase> NameCases() {
   return {
-      {"LinkToFileElsewhere",
-       [](const std::string &p, const std::string &e) {
-         ASSERT_EQ(0, symlink((e + "/notes.txt").c_str(), p.c_str()));
-       },
-       6430, false},
-      {"LinkToFolder",
-       [](const std::string &p, const std::string &e) {
-         ASSERT_EQ(0, symlink(e.c_str(), p.c_str()));
-       },
-       6430, false},
-      {"LinkToNothing",
-       [](const std::string &p, const std::string &e) {
-         ASSERT_EQ(0, symlink((e + "/missing").c_str(), p.c_str()));
-       },
-       6431, false},
-      {"HardLinkToFileElsewhere",
-       [](const std::string &p, const std::string &e) {
-         ASSERT_EQ(0, link((e + "/notes.txt").c_str(), p.c_str()));
-       },
-       6432, false},
+      {"LinkToFileElsewhere", LinkElsewhere("/notes.txt"), 6430, false},
+      {"LinkToFolder", LinkElsewhere(""), 6430, false},
+      {"LinkToNothing", LinkElsewhere("/missing"), 6431, false},
+      {"HardLinkToFileElsewhere", LinkElsewhere("/notes.txt", link), 6432, false},
       // A device number that no driver serves: nothing is ever written to a real disk, even
       // should the refusal fail.
       {"BlockDevice",

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -38,21 +39,18 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-namespace {
-
-std::string DrainFd(int fd) {
-  std::string text;
+std::string ReadToEnd(int fd) {
+  std::string bytes;
   char buffer[4096];
-  for (;;) {
-    ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0)
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0)
       break;
-    text.append(buffer, static_cast<std::size_t>(n));
+    bytes.append(buffer, static_cast<std::size_t>(n));
   }
-  return text;
+  return bytes;
 }
-
-} // namespace
 
 ProcessResult RunBinary(const std::string &binary, const std::string &dir, const std::string &input,
                         const RunOptions &options) {
@@ -163,7 +161,7 @@ ProcessResult RunInChild(const std::function<void(int out_fd)> &body) {
   }
   close(channel[1]);
   ProcessResult result;
-  result.out = DrainFd(channel[0]);
+  result.out = ReadToEnd(channel[0]);
   close(channel[0]);
   int wait_status = 0;
   waitpid(child, &wait_status, 0);
@@ -175,7 +173,7 @@ std::string ReadFile(const std::string &path) {
   int fd = open(path.c_str(), O_RDONLY);
   if (fd < 0)
     throw std::runtime_error("cannot read " + path);
-  std::string text = DrainFd(fd);
+  std::string text = ReadToEnd(fd);
   close(fd);
   return text;
 }

@@ -60,6 +60,9 @@ ProcessResult RunBinary(const std::string &binary, const std::string &dir, const
 /// when `body` returns.
 ProcessResult RunInChild(const std::function<void(int out_fd)> &body);
 
+/// Every byte that can be read from `fd` until its end (a read interrupted by a signal is
+/// retried).
+std::string ReadToEnd(int fd);
 /// The whole content of a file (throws std::runtime_error when it cannot be read).
 std::string ReadFile(const std::string &path);
 /// Writes `bytes` to `path`, replacing it.

@@ -3,7 +3,6 @@
 #include "support/test_support.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
