@@ -23,11 +23,20 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kRoundingGrowth = 0.1;
 constexpr int kNoteDigits = 8; // significant digits of the numbers in the notes
 
-// Walks from `r` by steps of about `step` in direction `sign` until V(r) >= E or `limit`.
+// Steps of the walks below taken at their first size (1000 angstrom of the turning point walk):
+// beyond them each step is kWalkGrowth times the last, so that a walk over any reach, or past
+// where a step no longer changes r, ends within a few thousand more.
+constexpr int kMostEvenSteps = 1000000;
+constexpr double kWalkGrowth = 1.01;
+
+// Walks from `r` by steps of 1e-3 angstrom in direction `sign` until V(r) >= E or `limit`.
 double TurningPoint(const Curve &curve, double E, double r, int sign, double limit) {
   double step = 1e-3;
-  while ((sign > 0 ? r < limit : r > limit) && curve(r) < E)
+  for (int steps = 0; (sign > 0 ? r < limit : r > limit) && curve(r) < E; ++steps) {
+    if (steps >= kMostEvenSteps)
+      step *= kWalkGrowth;
     r += sign * step;
+  }
   return sign > 0 ? std::min(r, limit) : std::max(r, limit);
 }
 
@@ -36,9 +45,12 @@ double TurningPoint(const Curve &curve, double E, double r, int sign, double lim
 double TailEnd(const Curve &curve, double Bc, double E, double r, int sign, double decay,
                double limit) {
   double action = 0;
-  while (action < decay && (sign > 0 ? r < limit : r > limit)) {
+  double growth = 1;
+  for (int steps = 0; action < decay && (sign > 0 ? r < limit : r > limit); ++steps) {
+    if (steps >= kMostEvenSteps)
+      growth *= kWalkGrowth;
     const double kappa = std::sqrt(std::max(curve(r) - E, 0.0) / Bc);
-    const double step = std::min(1e-2, 0.05 / std::max(kappa, 1e-9));
+    const double step = growth * std::min(1e-2, 0.05 / std::max(kappa, 1e-9));
     action += kappa * step;
     r += sign * step;
   }
