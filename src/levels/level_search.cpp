@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -13,6 +14,9 @@ namespace rovib::levels {
 namespace {
 
 constexpr double kRoundingFloor = 1e-11; // relative size of a correction that is rounding
+// Cooley's correction divides the rounding of the mismatch (about epsilon) by scale times the
+// points of the region: on a very fine grid that noise, times this margin, is its floor.
+constexpr double kSweepNoiseMargin = 10;
 // The most node counts one narrowing of a bracket takes: at least every third one halves it, so
 // 200 take any bracket of double precision down past its rounding.
 constexpr int kMostNarrowingCounts = 200;
@@ -258,10 +262,12 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
     const SweepResult sweep = MatchedSweep(problem, E, region, psi);
     level.passes = pass;
     const double size = std::fabs(sweep.correction);
-    // Converged: within the tolerance, or at the rounding floor of the sweep (about 1e-13 |E|),
-    // where the corrections stop shrinking.
-    const bool small = size <= settings.tolerance ||
-                       (size >= 0.5 * previous_size && size <= kRoundingFloor * (std::fabs(E) + 1));
+    // Converged: within the tolerance, or at the rounding floor of the sweep (about 1e-13 |E|,
+    // or the noise of a very fine grid), where the corrections stop shrinking.
+    const double noise = kSweepNoiseMargin * std::numeric_limits<double>::epsilon() /
+                         (problem.scale * (region.hi - region.lo));
+    const double floor = std::max(kRoundingFloor * (std::fabs(E) + 1), noise);
+    const bool small = size <= settings.tolerance || (size >= 0.5 * previous_size && size <= floor);
     previous_size = size;
     if (small && sweep.nodes == v) {
       level.Esweep = E;
