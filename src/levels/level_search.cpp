@@ -307,6 +307,13 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
 Ladder FindLevels(const RadialProblem &problem, double asymptote,
                   const std::optional<std::vector<int>> &wanted, const SearchSettings &settings) {
   Ladder ladder;
+  if (problem.U.empty() || std::isnan(asymptote)) {
+    // No grid, or a curve undefined there (a series overflowing): nothing can be counted.
+    if (wanted)
+      for (int v : std::set<int>(wanted->begin(), wanted->end()))
+        ladder.missing.push_back({v, "the curve has no value on this grid to bound levels below"});
+    return ladder;
+  }
   CountBook book(problem, settings.decay);
   book.Record(problem.prefix_min.back(), 0, 0.0);
   ladder.bound = book.Count(asymptote);
