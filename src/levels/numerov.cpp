@@ -124,7 +124,7 @@ int CountNodes(const RadialProblem &problem, double E, const Region &region) {
   bool first = true;
   double T = region.lo + 1 < region.hi ? problem.T(region.lo + 1, E) : 0.0;
   for (int i = region.lo + 1; i < region.hi; ++i) {
-    const double T_next = problem.T(i + 1, E);
+    const double next_T = problem.T(i + 1, E);
     const double u = (2 - 10 * T) / (1 + T);
     if (first) {
       R = u;
@@ -134,9 +134,9 @@ int CountNodes(const RadialProblem &problem, double E, const Region &region) {
         R = 1e-300;
       R = u - 1 / R;
     }
-    if ((R < 0) != ((1 + T < 0) != (1 + T_next < 0)))
+    if ((R < 0) != ((1 + T < 0) != (1 + next_T < 0)))
       ++nodes;
-    T = T_next;
+    T = next_T;
   }
   return nodes;
 }
