@@ -52,7 +52,7 @@ void CheckScaleLimits(const PotentialForm &potential) {
     for (std::size_t k = 0; k < series->coefficients.size(); ++k)
       CheckEnergy("series potential: coefficient C" + std::to_string(k + 2),
                   series->coefficients[k], kHartreeInWavenumbers,
-                  "hartree/bohr^" + std::to_string(k + 1));
+                  k == 0 ? std::string("hartree/bohr") : "hartree/bohr^" + std::to_string(k + 1));
     return;
   }
   const auto &points = std::get<Points>(potential);

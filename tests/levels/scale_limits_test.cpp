@@ -36,7 +36,7 @@ TEST(LevelsScaleLimits, LengthsAndEnergiesBeyondDoublePrecisionAreRefusedNamingT
       {"a coefficient of 1e308", Series{2.132, {0.0, 0.5, 1e308}},
        "series potential: coefficient C4 = 1e+308 hartree/bohr^3 is beyond the 1e+20 cm-1"},
       {"a negative coefficient of 1e16", Series{2.132, {-1e16}},
-       "series potential: coefficient C2 = -1e+16 hartree/bohr^1 is beyond"},
+       "series potential: coefficient C2 = -1e+16 hartree/bohr is beyond"},
       {"re_bohr of 1e20", Series{1e20, {0.0, 0.5}},
        "series potential: re_bohr = 1e+20 bohr is beyond the 1000000 angstrom"},
       {"a table reaching 2e6 bohr", Table(LengthUnit::Bohr, EnergyUnit::Wavenumber, 2e6, 4.0),
