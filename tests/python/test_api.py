@@ -98,8 +98,9 @@ def test_level_error_is_a_value_error_caught_by_name(co_x):
 
 
 def test_the_table_keeps_what_the_programs_table_has(co_x):
-    with pytest.warns(RuntimeWarning, match="no level v = 90 at J = 1"):
+    with pytest.warns(RuntimeWarning, match="no level v = 90 at J = 1") as warned:
         table = rovib.levels(co_x, CO_MASS, J=[0, 1], v=[0, 1, 90], grid=(0.7, 3.0, 20000))
+    assert warned[0].filename == __file__  # the caller's line, not the package's
     assert isinstance(table, dict) and isinstance(table, rovib.LevelTable)
     assert table.grid == rovib.Grid(0.7, 3.0, 20000) and table.grid.intervals == 20000
     assert [(m.v, m.J) for m in table.missing] == [(90, 0.0), (90, 1.0)]
