@@ -4,6 +4,7 @@
 #include "levels/levels.h"
 #include "levels/overlap.h"
 #include "levels/ranges.h"
+#include "molecules.h"
 
 #include <algorithm>
 #include <atomic>
@@ -685,6 +686,7 @@ PYBIND11_MODULE(_rovib, m) {
   py::register_exception<rovib::levels::LevelError>(m, "LevelError", PyExc_ValueError);
   DefinePotentials(m);
   DefineLevel(m);
+  DefineMolecules(m);
   // The package's wrappers give these their signatures, defaults and documentation.
   m.def("levels", &Levels);
   m.def("ladder", &Ladder);

@@ -34,11 +34,13 @@ __all__ = [
     "Morse",
     "Points",
     "Series",
+    "atomic_mass",
     "franck_condon",
     "ladder",
     "level",
     "levels",
     "overlap",
+    "reduced_mass",
 ]
 
 # The classes of the extension are the package's: their pickles and reprs name rovib.
@@ -189,6 +191,24 @@ class LevelTable(dict):
         frame.attrs.update(notes=list(self.notes), grid=self.grid, asymptote=self.asymptote,
                            missing=list(self.missing), reduced_mass=self.reduced_mass)
         return frame
+
+
+def _documentation(function):
+    """The docstring of an extension's function without the signature line pybind11 puts first."""
+    return function.__doc__.split("\n", 1)[1].lstrip("\n")
+
+
+def atomic_mass(atom):
+    return _rovib.atomic_mass(atom)
+
+
+def reduced_mass(first, second, charge=0):
+    return _rovib.reduced_mass(first, second, charge)
+
+
+# Their docstrings are the extension's (python/molecules.cpp).
+atomic_mass.__doc__ = _documentation(_rovib.atomic_mass)
+reduced_mass.__doc__ = _documentation(_rovib.reduced_mass)
 
 
 def _jobs(jobs):

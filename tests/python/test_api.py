@@ -14,7 +14,8 @@ import rovib
 
 from conftest import CO_MASS, SOURCE_DIR
 
-FUNCTIONS = ["levels", "ladder", "level", "overlap", "franck_condon"]
+FUNCTIONS = ["levels", "ladder", "level", "overlap", "franck_condon", "atomic_mass",
+             "reduced_mass"]
 CLASSES = ["Level", "LevelError", "LevelTable", "Grid", "MissingLevel"]
 # Morse, Series and Points are documented by their own code; their examples run here too.
 POTENTIALS = ["Morse", "Series", "Points"]
@@ -36,7 +37,8 @@ def documented():
 @pytest.mark.parametrize("name, item", list(documented()), ids=lambda x: x if isinstance(x, str) else "")
 def test_the_docstring_examples_run(name, item):
     pytest.importorskip("pandas")
-    tests = doctest.DocTestFinder(recurse=False).find(item, name, globs={})
+    finder = doctest.DocTestFinder(recurse=False)
+    tests = finder.find(item, name, globs={"rovib": rovib, "np": np})
     examples = sum(len(test.examples) for test in tests)
     if name in POTENTIALS and examples == 0:
         return
