@@ -342,6 +342,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       for (std::size_t n = 0; n < searches[k].ladder.levels.size(); ++n)
         found.emplace_back(k, n);
     RunTasks(found.size(), request.jobs, [&](std::size_t index) {
+      ThrowIfCancelled(request.cancel);
       const auto [k, n] = found[index];
       std::vector<double> buffer;
       searches[k].levels[n] =

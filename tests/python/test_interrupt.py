@@ -57,7 +57,7 @@ def test_ctrl_c_stops_a_long_call_within_half_a_second(call):
     if call == "absurd De" and child.returncode == 4:
         return  # refused up front: promptly, with a message
     assert (child.returncode, out) == (3, "KeyboardInterrupt\n"), err
-    assert ended < 1.5
+    assert ended < 1.5, f"ended {ended:.2f} s after the start"
 
 
 @pytest.fixture
