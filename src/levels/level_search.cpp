@@ -1,6 +1,7 @@
 // The levels of one J: node counts bracket each v, Cooley's correction converges it.
 #include "levels/level_search.h"
 
+#include "levels/levels.h"
 #include "levels/note_text.h"
 
 #include <algorithm>
@@ -89,7 +90,8 @@ struct Bracket {
 // Every node count taken for one J, so that each serves every later level's bracket.
 class CountBook {
 public:
-  CountBook(const RadialProblem &problem, double decay) : problem_(problem), decay_(decay) {}
+  CountBook(const RadialProblem &problem, double decay, const std::atomic<bool> *cancel)
+      : problem_(problem), decay_(decay), cancel_(cancel) {}
 
   // The model the indices of counted energies come from (those counted so far relabelled).
   void SetModel(const IndexModel &model) {
@@ -99,6 +101,7 @@ public:
         known = Label(E, known.count);
   }
   int Count(double E) {
+    ThrowIfCancelled(cancel_);
     const auto known = book_.find(E);
     if (known != book_.end())
       return known->second.count;
@@ -145,6 +148,7 @@ private:
 
   const RadialProblem &problem_;
   double decay_;
+  const std::atomic<bool> *cancel_;
   IndexModel model_{0, 0, 0, 0};
   std::map<double, Known> book_;
   int sweeps_ = 0;
@@ -246,6 +250,7 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
   }
   double previous_size = HUGE_VAL;
   for (int pass = 1; pass <= settings.max_passes; ++pass) {
+    ThrowIfCancelled(settings.cancel);
     const Region region = RegionAt(problem, E, settings.decay);
     if (region.hi < region.lo || !bracket.Holds(E)) {
       // Below the whole curve no level lies: the count there (0) narrows the bracket from below.
@@ -314,7 +319,7 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
         ladder.missing.push_back({v, "the curve has no value on this grid to bound levels below"});
     return ladder;
   }
-  CountBook book(problem, settings.decay);
+  CountBook book(problem, settings.decay, settings.cancel);
   book.Record(problem.prefix_min.back(), 0, 0.0);
   ladder.bound = book.Count(asymptote);
   std::set<int> targets;
