@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -73,18 +74,66 @@ CurveModel ModelOf(const PotentialForm &form, double reduced_mass) {
       form);
 }
 
+// A barrier found on a 1e-4 angstrom walk, its top located to 1e-7 angstrom.
+template <typename Value> WellEdge RefinedBarrier(const Value &value, WellEdge edge) {
+  if (edge.kind != WellEdge::Kind::Barrier)
+    return edge;
+  const double from = edge.r - 2e-4;
+  for (int k = 0; k <= 4000; ++k) {
+    const double r = from + k * 1e-7;
+    const double V = value(r);
+    if (V > edge.V) {
+      edge.V = V;
+      edge.r = r;
+    }
+  }
+  return edge;
+}
+
+// The local minimum of `value` nearest `centre` (angstrom), walking by `step` each way down to
+// 0.02 angstrom and out to centre + 20 angstrom; nullopt when the walk finds none.
+template <typename Value>
+std::optional<double> NearestLocalMinimum(const Value &value, double centre, double step) {
+  const double at_centre = value(centre);
+  if (value(centre - step) >= at_centre && value(centre + step) >= at_centre)
+    return centre;
+  std::optional<double> nearest;
+  int nearest_k = 0;
+  for (const int sign : {-1, +1}) {
+    double before = at_centre;
+    double here = value(centre + sign * step);
+    for (int k = 1;; ++k) {
+      const double r = centre + sign * (k + 1) * step;
+      if (r < 0.02 || r > centre + 20 || (nearest && k >= nearest_k))
+        break;
+      const double after = value(r);
+      if (before > here && here <= after) {
+        nearest = centre + sign * k * step;
+        nearest_k = k;
+        break;
+      }
+      before = here;
+      here = after;
+    }
+  }
+  return nearest;
+}
+
 // Where the well of a power series in r lies and ends, with its notes. `value(r)` is the
 // series in cm-1, `centre` its expansion centre (angstrom).
 template <typename Value>
 void FindPolynomialWell(const Value &value, double centre, const std::string &first_note,
                         ModelBase &model) {
-  // The lowest point within 1 bohr of the expansion centre, then a finer look about it.
-  double best_r = centre;
-  double best_V = value(centre);
+  // The local minimum nearest the expansion centre on a 1e-3 angstrom walk each way (failing
+  // one, the lowest point within 0.5 angstrom of it), then a finer look about it.
+  double best_r = NearestLocalMinimum(value, centre, 1e-3).value_or(centre);
+  double best_V = value(best_r);
   double step = 1e-3;
-  for (int pass = 0; pass < 2; ++pass) {
+  for (int pass = NearestLocalMinimum(value, centre, 1e-3) ? 1 : 0; pass < 2; ++pass) {
     const double middle = best_r;
     const double half_width = pass == 0 ? 0.5 : 2e-3;
+    if (pass == 1)
+      step = 1e-5;
     for (double r = std::max(middle - half_width, 0.02); r <= middle + half_width; r += step) {
       const double V = value(r);
       if (V < best_V) {
@@ -92,7 +141,6 @@ void FindPolynomialWell(const Value &value, double centre, const std::string &fi
         best_r = r;
       }
     }
-    step = 1e-5;
   }
   WellHints &hints = model.hints;
   hints.r_well = best_r;
@@ -101,8 +149,9 @@ void FindPolynomialWell(const Value &value, double centre, const std::string &fi
   // Each side of the well ends at a barrier, or where the series turns away from the curve it
   // was expanded from; failing both, at Re/2 and 2 Re. Levels are counted below the lower end,
   // and only a barrier bounds the grid.
-  const WellEdge outer = ScanForWellEdge(value, hints.r_well, 1e-4, hints.r_well + 20);
-  const WellEdge inner = ScanForWellEdge(value, hints.r_well, -1e-4, 0.02);
+  const WellEdge outer =
+      RefinedBarrier(value, ScanForWellEdge(value, hints.r_well, 1e-4, hints.r_well + 20));
+  const WellEdge inner = RefinedBarrier(value, ScanForWellEdge(value, hints.r_well, -1e-4, 0.02));
   hints.r_outer_limit = outer.kind == WellEdge::Kind::Barrier ? outer.r : hints.r_well + 20;
   hints.r_inner_limit = inner.kind == WellEdge::Kind::Barrier ? inner.r : 0.02;
   auto end = [&](const WellEdge &edge, double fallback, const char *fallback_name) {
