@@ -160,6 +160,8 @@ py::object GetKey(const Form &form, const levels::Key<Form> &key, bool pickled) 
 template <typename Form> bool Shown(const Form &form, const levels::Key<Form> &key) {
   if (const auto *member = std::get_if<std::optional<double> Form::*>(&key.field))
     return (form.*(*member)).has_value();
+  if (const auto *member = std::get_if<double Form::*>(&key.field))
+    return key.need != levels::KeyNeed::RequiredUnless || form.*(*member) != 0;
   return true;
 }
 
@@ -198,8 +200,17 @@ template <typename Form> Form FromArguments(const py::args &args, const py::kwar
     SetKey(form, *keys[k], item.second);
     given[k] = true;
   }
+  auto stood_in = [&](const levels::Key<Form> &key) {
+    if (key.need != levels::KeyNeed::RequiredUnless)
+      return false;
+    for (std::size_t k = 0; k < keys.size(); ++k)
+      if (keys[k]->name == key.unless)
+        return static_cast<bool>(given[k]);
+    return false;
+  };
   for (std::size_t k = 0; k < keys.size(); ++k)
-    if (!given[k] && keys[k]->need == levels::KeyNeed::Required)
+    if (!given[k] && (keys[k]->need == levels::KeyNeed::Required ||
+                      (keys[k]->need == levels::KeyNeed::RequiredUnless && !stood_in(*keys[k]))))
       throw py::type_error(who + " needs " + std::string(keys[k]->name) + ": " +
                            std::string(keys[k]->what));
   return Checked(std::move(form));

@@ -28,16 +28,29 @@ ChoiceField<Form> UnitChoice(const std::string_view *names, std::size_t count) {
 
 const std::vector<Key<Morse>> &FormTraits<Morse>::Keys() {
   static const std::vector<Key<Morse>> keys = {
-      {"De", "the well depth (cm-1)", &Morse::De, KeyNeed::Required, KeyCheck::Positive},
+      {"De", "the well depth (cm-1)", &Morse::De, KeyNeed::RequiredUnless, KeyCheck::Positive, 0,
+       KeyPlace::Both, "we"},
       {"re", "the equilibrium distance (angstrom)", &Morse::re, KeyNeed::Required,
        KeyCheck::Positive},
-      {"beta", "the range parameter (1/angstrom)", &Morse::beta, KeyNeed::Required,
+      {"beta", "the range parameter (1/angstrom)", &Morse::beta, KeyNeed::RequiredUnless,
+       KeyCheck::Positive, 0, KeyPlace::Both, "wexe"},
+      {"we", "the harmonic constant omega_e (cm-1)", &Morse::we, KeyNeed::Optional,
+       KeyCheck::Positive},
+      {"wexe", "the anharmonic constant omega_e x_e (cm-1)", &Morse::wexe, KeyNeed::Optional,
        KeyCheck::Positive},
   };
   return keys;
 }
 
 void FormTraits<Morse>::Check(const Morse &morse) {
+  if (morse.we || morse.wexe) {
+    if (!morse.we || !morse.wexe || !IsPositive(*morse.we) || !IsPositive(*morse.wexe) ||
+        !IsPositive(morse.re))
+      throw LevelError("morse potential: we, wexe and re must be positive and finite");
+    if (morse.De != 0 || morse.beta != 0)
+      throw LevelError("morse potential: give De and beta, or we and wexe, not both");
+    return;
+  }
   if (!IsPositive(morse.De) || !IsPositive(morse.re) || !IsPositive(morse.beta))
     throw LevelError("morse potential: De, re and beta must be positive and finite");
 }
@@ -103,6 +116,142 @@ void FormTraits<Points>::Check(const Points &points) {
   }
   if (points.asymptote && !std::isfinite(*points.asymptote))
     throw LevelError("points potential: the asymptote is not a finite number");
+}
+
+const std::vector<Key<Mlr>> &FormTraits<Mlr>::Keys() {
+  static const std::vector<Key<Mlr>> keys = {
+      {"De", "the well depth (cm-1)", &Mlr::De, KeyNeed::Required, KeyCheck::Positive},
+      {"re", "the equilibrium distance (angstrom)", &Mlr::re, KeyNeed::Required,
+       KeyCheck::Positive},
+      {"p", "the power p of y_p (an integer)", &Mlr::p, KeyNeed::Required, KeyCheck::Finite, 1},
+      {"beta", "the exponent coefficients [beta_0, beta_1, ...]", &Mlr::beta},
+      {"m", "the powers of the long-range terms, as [6, 8, ...]", &Mlr::m, KeyNeed::Required,
+       KeyCheck::Finite, 1},
+      {"C", "the long-range coefficients C_m (cm-1 angstrom^m), one for each m", &Mlr::C},
+      {"q", "the power q of y_q in the sum (an integer; default p)", &Mlr::q, KeyNeed::Optional,
+       KeyCheck::Finite, 1},
+      {"r_ref", "the reference distance of y_p and y_q (angstrom; default re)", &Mlr::r_ref,
+       KeyNeed::Optional, KeyCheck::Positive},
+      {"damping", "the damping of u_LR, \"none\" or \"tang-toennies\"",
+       ChoiceField<Mlr>{std::data(kDampingNames), std::size(kDampingNames),
+                        [](const Mlr &form) { return static_cast<int>(form.damping); },
+                        [](Mlr &form, int index) { form.damping = static_cast<Damping>(index); }},
+       KeyNeed::Optional},
+      {"damping_b", "the range of the Tang-Toennies damping (1/angstrom)", &Mlr::damping_b,
+       KeyNeed::Optional, KeyCheck::Positive},
+  };
+  return keys;
+}
+
+double MlrLongRange(const Mlr &mlr, double r) {
+  double sum = 0;
+  for (std::size_t i = 0; i < mlr.m.size() && i < mlr.C.size(); ++i) {
+    double damping = 1;
+    if (mlr.damping == Damping::TangToennies && mlr.damping_b) {
+      const double x = *mlr.damping_b * r;
+      double term = 1, partial = 1;
+      for (int k = 1; k <= mlr.m[i]; ++k) {
+        term *= x / k;
+        partial += term;
+      }
+      damping = 1 - std::exp(-x) * partial;
+    }
+    sum += damping * mlr.C[i] / std::pow(r, mlr.m[i]);
+  }
+  return sum;
+}
+
+void FormTraits<Mlr>::Check(const Mlr &mlr) {
+  if (!IsPositive(mlr.De) || !IsPositive(mlr.re))
+    throw LevelError("mlr potential: De and re must be positive and finite");
+  if (mlr.p < 1 || mlr.q < 0)
+    throw LevelError("mlr potential: p must be a whole number of 1 or more, and so q");
+  if (mlr.r_ref && !IsPositive(*mlr.r_ref))
+    throw LevelError("mlr potential: r_ref must be positive and finite");
+  if (mlr.beta.empty())
+    throw LevelError("mlr potential: no beta coefficients");
+  for (double b : mlr.beta)
+    if (!std::isfinite(b))
+      throw LevelError("mlr potential: a beta coefficient is not a finite number");
+  if (mlr.m.empty() || mlr.m.size() != mlr.C.size())
+    throw LevelError("mlr potential: " + std::to_string(mlr.m.size()) + " powers m but " +
+                     std::to_string(mlr.C.size()) + " coefficients C: give one C for each m");
+  for (std::size_t i = 0; i < mlr.m.size(); ++i)
+    if (mlr.m[i] < 1 || !std::isfinite(mlr.C[i]))
+      throw LevelError("mlr potential: each m must be 1 or more and each C finite");
+  if (mlr.damping == Damping::TangToennies && !(mlr.damping_b && IsPositive(*mlr.damping_b)))
+    throw LevelError("mlr potential: the tang-toennies damping needs damping_b (1/angstrom)");
+  const double at_re = MlrLongRange(mlr, mlr.re);
+  if (!(at_re > 0 && std::isfinite(at_re)))
+    throw LevelError("mlr potential: u_LR(re) = sum C_m/re^m must be positive");
+}
+
+const std::vector<Key<Emo>> &FormTraits<Emo>::Keys() {
+  static const std::vector<Key<Emo>> keys = {
+      {"De", "the well depth (cm-1)", &Emo::De, KeyNeed::Required, KeyCheck::Positive},
+      {"re", "the equilibrium distance (angstrom)", &Emo::re, KeyNeed::Required,
+       KeyCheck::Positive},
+      {"p", "the power p of y_p (an integer)", &Emo::p, KeyNeed::Required, KeyCheck::Finite, 1},
+      {"beta", "the exponent coefficients [beta_0, beta_1, ...] (1/angstrom)", &Emo::beta},
+      {"r_ref", "the reference distance of y_p (angstrom; default re)", &Emo::r_ref,
+       KeyNeed::Optional, KeyCheck::Positive},
+  };
+  return keys;
+}
+
+void FormTraits<Emo>::Check(const Emo &emo) {
+  if (!IsPositive(emo.De) || !IsPositive(emo.re))
+    throw LevelError("emo potential: De and re must be positive and finite");
+  if (emo.p < 1)
+    throw LevelError("emo potential: p must be a whole number of 1 or more");
+  if (emo.r_ref && !IsPositive(*emo.r_ref))
+    throw LevelError("emo potential: r_ref must be positive and finite");
+  if (emo.beta.empty())
+    throw LevelError("emo potential: no beta coefficients");
+  for (double b : emo.beta)
+    if (!std::isfinite(b))
+      throw LevelError("emo potential: a beta coefficient is not a finite number");
+  if (!(emo.beta.front() > 0))
+    throw LevelError("emo potential: beta_0 must be positive");
+}
+
+const std::vector<Key<LennardJones>> &FormTraits<LennardJones>::Keys() {
+  static const std::vector<Key<LennardJones>> keys = {
+      {"De", "the well depth (cm-1)", &LennardJones::De, KeyNeed::Required, KeyCheck::Positive},
+      {"re", "the equilibrium distance (angstrom)", &LennardJones::re, KeyNeed::Required,
+       KeyCheck::Positive},
+      {"n", "the power of the wall (default 12)", &LennardJones::n, KeyNeed::Optional,
+       KeyCheck::Finite, 2},
+      {"m", "the power of the attraction (default 6)", &LennardJones::m, KeyNeed::Optional,
+       KeyCheck::Finite, 1},
+  };
+  return keys;
+}
+
+void FormTraits<LennardJones>::Check(const LennardJones &lj) {
+  if (!IsPositive(lj.De) || !IsPositive(lj.re))
+    throw LevelError("lennard_jones potential: De and re must be positive and finite");
+  if (!(lj.m >= 1 && lj.n > lj.m))
+    throw LevelError("lennard_jones potential: need n > m >= 1, got n = " + std::to_string(lj.n) +
+                     " and m = " + std::to_string(lj.m));
+}
+
+const std::vector<Key<Dunham>> &FormTraits<Dunham>::Keys() {
+  static const std::vector<Key<Dunham>> keys = {
+      {"re", "the equilibrium distance (angstrom)", &Dunham::re, KeyNeed::Required,
+       KeyCheck::Positive},
+      {"a0", "Dunham's a0 (cm-1)", &Dunham::a0, KeyNeed::Required, KeyCheck::Positive},
+      {"a", "Dunham's [a1, a2, ...]", &Dunham::a, KeyNeed::Optional},
+  };
+  return keys;
+}
+
+void FormTraits<Dunham>::Check(const Dunham &dunham) {
+  if (!IsPositive(dunham.re) || !IsPositive(dunham.a0))
+    throw LevelError("dunham potential: re and a0 must be positive and finite");
+  for (double a : dunham.a)
+    if (!std::isfinite(a))
+      throw LevelError("dunham potential: a coefficient is not a finite number");
 }
 
 void CheckPotential(const PotentialForm &potential) {

@@ -21,6 +21,7 @@ enum class KeyNeed {
   Required,        // in the input and in the module
   Optional,        // in neither
   RequiredInInput, // in the input; the module defaults it to the form's own default
+  RequiredUnless,  // in both, unless the key named `unless` is given
 };
 enum class KeyPlace { Both, InputOnly, ModuleOnly };
 
@@ -49,6 +50,7 @@ template <typename Form> struct Key {
   KeyCheck check = KeyCheck::Finite;
   int least = 0; // integers (and each integer of a list): the smallest allowed
   KeyPlace place = KeyPlace::Both;
+  std::string_view unless = {}; // KeyNeed::RequiredUnless: the key that stands in for this one
 };
 
 // The definition of each form: kName (the input's `form`), kClass (the module's class), kSummary
@@ -85,6 +87,47 @@ template <> struct FormTraits<Points> {
   static void Check(const Points &form);
 };
 
+template <> struct FormTraits<Mlr> {
+  static constexpr std::string_view kName = "mlr";
+  static constexpr std::string_view kClass = "Mlr";
+  static constexpr std::string_view kSummary =
+      "The Morse/long-range curve: V(r) = De [1 - (u_LR(r)/u_LR(re)) exp(-beta(r) y_p(r; re))]^2, "
+      "u_LR = sum D_m C_m/r^m, beta(r) = beta_inf y_p + (1 - y_p) sum_i beta_i y_q^i about r_ref: "
+      "De in cm-1, r in angstrom, C_m in cm-1 angstrom^m.";
+  static const std::vector<Key<Mlr>> &Keys();
+  static void Check(const Mlr &form);
+};
+
+template <> struct FormTraits<Emo> {
+  static constexpr std::string_view kName = "emo";
+  static constexpr std::string_view kClass = "Emo";
+  static constexpr std::string_view kSummary =
+      "The expanded Morse oscillator: V(r) = De [1 - exp(-beta(r) (r - re))]^2, beta(r) = sum_i "
+      "beta_i y_p(r; r_ref)^i: De in cm-1, r in angstrom, beta_i in 1/angstrom.";
+  static const std::vector<Key<Emo>> &Keys();
+  static void Check(const Emo &form);
+};
+
+template <> struct FormTraits<LennardJones> {
+  static constexpr std::string_view kName = "lennard_jones";
+  static constexpr std::string_view kClass = "LennardJones";
+  static constexpr std::string_view kSummary =
+      "The Lennard-Jones (n, m) curve: V(r) = De [m (re/r)^n - n (re/r)^m]/(n - m) + De: De in "
+      "cm-1, re in angstrom.";
+  static const std::vector<Key<LennardJones>> &Keys();
+  static void Check(const LennardJones &form);
+};
+
+template <> struct FormTraits<Dunham> {
+  static constexpr std::string_view kName = "dunham";
+  static constexpr std::string_view kClass = "Dunham";
+  static constexpr std::string_view kSummary =
+      "Dunham's expansion: V(r) = a0 xi^2 (1 + a1 xi + a2 xi^2 + ...), xi = (r - re)/re: a0 in "
+      "cm-1, re in angstrom.";
+  static const std::vector<Key<Dunham>> &Keys();
+  static void Check(const Dunham &form);
+};
+
 // A type standing for the form `Form` in ForEachForm.
 template <typename Form> struct FormTag { using Type = Form; };
 
@@ -100,6 +143,9 @@ void ForEachFormOf(Visitor &&visitor, std::index_sequence<Index...> /*unused*/) 
 template <typename Visitor> void ForEachForm(Visitor &&visitor) {
   detail::ForEachFormOf(visitor, std::make_index_sequence<std::variant_size_v<PotentialForm>>{});
 }
+
+// u_LR(r) of an MLR curve (cm-1): sum_i D_m(r) C_i/r^m_i.
+double MlrLongRange(const Mlr &mlr, double r);
 
 // The input's name of the form `potential` holds.
 std::string_view FormName(const PotentialForm &potential);

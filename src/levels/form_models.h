@@ -26,6 +26,8 @@ struct WellHints {
   // A table's first and last radius, outside which the curve is an extension (angstrom).
   bool table = false;
   double table_front = 0, table_back = 0;
+  // How the curve approaches its asymptote: as -C/r^tail_power (0: exponentially, or not at all).
+  int tail_power = 0;
 };
 
 // The parts every model has: the hints and the notes.
@@ -67,10 +69,52 @@ private:
   double outer_decay_ = 0; // 1/angstrom; 0: constant beyond the table
 };
 
+class MlrModel : public ModelBase {
+public:
+  MlrModel(const Mlr &form, double reduced_mass);
+  double operator()(double r) const;
+
+private:
+  Mlr mlr_;
+  double r_ref_ = 0, u_re_ = 0, beta_inf_ = 0;
+};
+
+class EmoModel : public ModelBase {
+public:
+  EmoModel(const Emo &form, double reduced_mass);
+  double operator()(double r) const;
+
+private:
+  Emo emo_;
+  double r_ref_ = 0;
+};
+
+class LennardJonesModel : public ModelBase {
+public:
+  LennardJonesModel(const LennardJones &form, double reduced_mass);
+  double operator()(double r) const;
+
+private:
+  LennardJones lj_;
+};
+
+class DunhamModel : public ModelBase {
+public:
+  DunhamModel(const Dunham &form, double reduced_mass);
+  double operator()(double r) const;
+
+private:
+  Dunham dunham_;
+};
+
 // The model of each form; a form without one fails to compile in Curve.
 template <typename Form> struct ModelFor;
 template <> struct ModelFor<Morse> { using Type = MorseModel; };
 template <> struct ModelFor<Series> { using Type = SeriesModel; };
 template <> struct ModelFor<Points> { using Type = PointsModel; };
+template <> struct ModelFor<Mlr> { using Type = MlrModel; };
+template <> struct ModelFor<Emo> { using Type = EmoModel; };
+template <> struct ModelFor<LennardJones> { using Type = LennardJonesModel; };
+template <> struct ModelFor<Dunham> { using Type = DunhamModel; };
 
 } // namespace rovib::levels

@@ -178,12 +178,23 @@ void FindPolynomialWell(const Value &value, double centre, const std::string &fi
 
 } // namespace
 
-MorseModel::MorseModel(const Morse &form, double /*reduced_mass*/)
+MorseModel::MorseModel(const Morse &form, double reduced_mass)
     : De_(form.De), re_(form.re), beta_(form.beta) {
   hints.r_well = re_;
   hints.V_well = 0;
+  std::string origin;
+  if (form.we && form.wexe) {
+    if (!(std::isfinite(reduced_mass) && reduced_mass > 0))
+      throw LevelError("morse potential: a curve of we and wexe needs the reduced mass");
+    const double Bc = kRotationalFactor / reduced_mass;
+    De_ = *form.we * *form.we / (4 * *form.wexe);
+    beta_ = std::sqrt(*form.wexe / Bc);
+    origin = " from we = " + Text(*form.we) + " cm-1, wexe = " + Text(*form.wexe) +
+             " cm-1 and the reduced mass " + Text(reduced_mass) +
+             " u (De = we^2/(4 wexe), beta = sqrt(wexe/Bc))";
+  }
   hints.asymptote = De_;
-  notes.push_back("potential: Morse, De = " + Text(De_) + " cm-1, re = " + Text(re_) +
+  notes.push_back("potential: Morse" + origin + ", De = " + Text(De_) + " cm-1, re = " + Text(re_) +
                   " angstrom, beta = " + Text(beta_) + " 1/angstrom; asymptote De");
 }
 
@@ -257,6 +268,125 @@ double PointsModel::operator()(double r) const {
     return spline_.BackValue();
   }
   return spline_(r);
+}
+
+namespace {
+
+// y_p(r; a) = (r^p - a^p)/(r^p + a^p).
+double Y(double r, double a, int p) {
+  const double rp = std::pow(r, p), ap = std::pow(a, p);
+  return (rp - ap) / (rp + ap);
+}
+
+// sum_i c[i] x^i.
+double Polynomial(const std::vector<double> &c, double x) {
+  double sum = 0;
+  for (std::size_t k = c.size(); k-- > 0;)
+    sum = sum * x + c[k];
+  return sum;
+}
+
+std::string List(const std::vector<double> &values) {
+  std::string text;
+  for (double value : values)
+    text += (text.empty() ? "" : ", ") + Text(value);
+  return "[" + text + "]";
+}
+
+} // namespace
+
+MlrModel::MlrModel(const Mlr &form, double /*reduced_mass*/) : mlr_(form) {
+  if (mlr_.q == 0)
+    mlr_.q = mlr_.p;
+  r_ref_ = form.r_ref.value_or(form.re);
+  u_re_ = MlrLongRange(mlr_, mlr_.re);
+  beta_inf_ = std::log(2 * mlr_.De / u_re_);
+  hints.r_well = mlr_.re;
+  hints.V_well = 0;
+  hints.asymptote = mlr_.De;
+  hints.tail_power = *std::min_element(mlr_.m.begin(), mlr_.m.end());
+  std::string tail;
+  for (std::size_t i = 0; i < mlr_.m.size(); ++i)
+    tail += (i == 0 ? "" : " + ") + Text(mlr_.C[i]) + "/r^" + std::to_string(mlr_.m[i]);
+  notes.push_back("potential: Morse/long-range (MLR), De = " + Text(mlr_.De) +
+                  " cm-1, re = " + Text(mlr_.re) + " angstrom, p = " + std::to_string(mlr_.p) +
+                  ", q = " + std::to_string(mlr_.q) + ", r_ref = " + Text(r_ref_) +
+                  " angstrom, beta = " + List(mlr_.beta) +
+                  ", beta_inf = ln(2 De/u_LR(re)) = " + Text(beta_inf_) + "; asymptote De");
+  notes.push_back("potential: u_LR(r) = " + tail + " (cm-1, angstrom)" +
+                  (mlr_.damping == Damping::TangToennies
+                       ? ", each term damped by Tang and Toennies' function of b = " +
+                             Text(*mlr_.damping_b) + " 1/angstrom"
+                       : ", undamped") +
+                  "; De - V(r) approaches it far out");
+}
+
+double MlrModel::operator()(double r) const {
+  const double yp_ref = Y(r, r_ref_, mlr_.p);
+  const double beta =
+      beta_inf_ * yp_ref + (1 - yp_ref) * Polynomial(mlr_.beta, Y(r, r_ref_, mlr_.q));
+  const double e = 1 - MlrLongRange(mlr_, r) / u_re_ * std::exp(-beta * Y(r, mlr_.re, mlr_.p));
+  return mlr_.De * e * e;
+}
+
+EmoModel::EmoModel(const Emo &form, double /*reduced_mass*/) : emo_(form) {
+  r_ref_ = form.r_ref.value_or(form.re);
+  hints.r_well = emo_.re;
+  hints.V_well = 0;
+  hints.asymptote = emo_.De;
+  notes.push_back("potential: expanded Morse oscillator (EMO), De = " + Text(emo_.De) +
+                  " cm-1, re = " + Text(emo_.re) + " angstrom, p = " + std::to_string(emo_.p) +
+                  ", r_ref = " + Text(r_ref_) + " angstrom, beta = " + List(emo_.beta) +
+                  " 1/angstrom; asymptote De");
+}
+
+double EmoModel::operator()(double r) const {
+  const double beta = Polynomial(emo_.beta, Y(r, r_ref_, emo_.p));
+  const double e = 1 - std::exp(-beta * (r - emo_.re));
+  return emo_.De * e * e;
+}
+
+LennardJonesModel::LennardJonesModel(const LennardJones &form, double /*reduced_mass*/)
+    : lj_(form) {
+  hints.r_well = lj_.re;
+  hints.V_well = 0;
+  hints.asymptote = lj_.De;
+  hints.tail_power = lj_.m;
+  const double C = lj_.n * lj_.De * std::pow(lj_.re, lj_.m) / (lj_.n - lj_.m);
+  notes.push_back("potential: Lennard-Jones (" + std::to_string(lj_.n) + ", " +
+                  std::to_string(lj_.m) + "), De = " + Text(lj_.De) +
+                  " cm-1, re = " + Text(lj_.re) + " angstrom; asymptote De, approached as C/r^" +
+                  std::to_string(lj_.m) + " with C = n De re^m/(n - m) = " + Text(C) +
+                  " cm-1 angstrom^" + std::to_string(lj_.m));
+}
+
+double LennardJonesModel::operator()(double r) const {
+  const double x = lj_.re / r;
+  return lj_.De * (lj_.m * std::pow(x, lj_.n) - lj_.n * std::pow(x, lj_.m)) / (lj_.n - lj_.m) +
+         lj_.De;
+}
+
+DunhamModel::DunhamModel(const Dunham &form, double reduced_mass) : dunham_(form) {
+  std::string first = "potential: Dunham expansion, a0 = " + Text(dunham_.a0) +
+                      " cm-1, re = " + Text(dunham_.re) +
+                      " angstrom, [a1, a2, ...] = " + List(dunham_.a) +
+                      ", energies from the minimum of a0 xi^2 (1 + a1 xi + ...)";
+  if (std::isfinite(reduced_mass) && reduced_mass > 0) {
+    const double Be = kRotationalFactor / (reduced_mass * dunham_.re * dunham_.re);
+    const double a1 = dunham_.a.empty() ? 0 : dunham_.a[0];
+    const double a2 = dunham_.a.size() < 2 ? 0 : dunham_.a[1];
+    const double Y00 = Be * (3 * a2 - 7 * a1 * a1 / 4) / 8;
+    first += "; Be = " + Text(Be) +
+             " cm-1, we = 2 sqrt(a0 Be) = " + Text(2 * std::sqrt(dunham_.a0 * Be)) +
+             " cm-1, Y00 = Be (3 a2 - 7 a1^2/4)/8 = " + Text(Y00) +
+             " cm-1 (the levels lie Y00 above Dunham's G(v))";
+  }
+  FindPolynomialWell(*this, dunham_.re, first, *this);
+}
+
+double DunhamModel::operator()(double r) const {
+  const double xi = (r - dunham_.re) / dunham_.re;
+  return dunham_.a0 * xi * xi * (1 + xi * Polynomial(dunham_.a, xi));
 }
 
 Curve::Curve(const PotentialForm &form, double reduced_mass) : model_(ModelOf(form, reduced_mass)) {

@@ -204,7 +204,9 @@ template <typename Form> Form ReadForm(const PotentialReader &reader) {
     if (key.place == levels::KeyPlace::ModuleOnly)
       continue;
     const toml::node *node = reader.Find(key.name);
-    if (node == nullptr && key.need != levels::KeyNeed::Optional)
+    const bool stood_in =
+        key.need == levels::KeyNeed::RequiredUnless && reader.Find(key.unless) != nullptr;
+    if (node == nullptr && key.need != levels::KeyNeed::Optional && !stood_in)
       node = &reader.Required(key.name, key.what);
     if (node != nullptr)
       ReadKey(reader, *node, key, form);
