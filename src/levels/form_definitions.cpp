@@ -91,6 +91,41 @@ const std::vector<Key<Points>> &FormTraits<Points>::Keys() {
                                                             std::size(kEnergyUnitNames)),
        KeyNeed::RequiredInInput},
       {"asymptote", "the asymptote (energy_unit)", &Points::asymptote, KeyNeed::Optional},
+      {"tail",
+       "the tail beyond the last point, \"exponential\" or \"inverse-power\"",
+       UnitChoice<Points, TableTail, &Points::tail>(std::data(kTableTailNames),
+                                                    std::size(kTableTailNames)),
+       KeyNeed::Optional,
+       KeyCheck::Finite,
+       0,
+       KeyPlace::Both,
+       {},
+       "tail",
+       "form"},
+      {"tail_m",
+       "the powers m of the inverse-power tail, as [6, 8]",
+       &Points::tail_m,
+       KeyNeed::Optional,
+       KeyCheck::Finite,
+       1,
+       KeyPlace::Both,
+       {},
+       "tail",
+       "m"},
+      {"tail_C",
+       "the C_m of the inverse-power tail (cm-1 angstrom^m), one for each m",
+       &Points::tail_C,
+       KeyNeed::Optional,
+       KeyCheck::Finite,
+       0,
+       KeyPlace::Both,
+       {},
+       "tail",
+       "C"},
+      {"inner_wall", "the wall below the first point, \"exponential\" or \"inverse-power\"",
+       UnitChoice<Points, InnerWall, &Points::inner_wall>(std::data(kInnerWallNames),
+                                                          std::size(kInnerWallNames)),
+       KeyNeed::Optional},
   };
   return keys;
 }
@@ -116,6 +151,27 @@ void FormTraits<Points>::Check(const Points &points) {
   }
   if (points.asymptote && !std::isfinite(*points.asymptote))
     throw LevelError("points potential: the asymptote is not a finite number");
+  if (points.tail == TableTail::Exponential && !(points.tail_m.empty() && points.tail_C.empty()))
+    throw LevelError("points potential: m and C belong to the tail form \"inverse-power\"");
+  if (points.tail == TableTail::InversePower) {
+    if (points.tail_m.empty())
+      throw LevelError("points potential: an inverse-power tail needs its powers m");
+    for (int m : points.tail_m)
+      if (m < 1)
+        throw LevelError("points potential: each power m of the tail must be 1 or more");
+    if (!points.tail_C.empty() && points.tail_C.size() != points.tail_m.size())
+      throw LevelError("points potential: " + std::to_string(points.tail_m.size()) +
+                       " tail powers m but " + std::to_string(points.tail_C.size()) +
+                       " coefficients C: give one C for each m, or none to fit them");
+    for (double C : points.tail_C)
+      if (!std::isfinite(C))
+        throw LevelError("points potential: a tail coefficient C is not a finite number");
+    const std::size_t fitted =
+        points.tail_C.empty() ? points.tail_m.size() + (points.asymptote ? 0 : 1) : 0;
+    if (fitted > points.r.size())
+      throw LevelError("points potential: the tail's " + std::to_string(fitted) +
+                       " unknowns need as many points");
+  }
 }
 
 const std::vector<Key<Mlr>> &FormTraits<Mlr>::Keys() {

@@ -51,6 +51,10 @@ template <typename Form> struct Key {
   int least = 0; // integers (and each integer of a list): the smallest allowed
   KeyPlace place = KeyPlace::Both;
   std::string_view unless = {}; // KeyNeed::RequiredUnless: the key that stands in for this one
+  // In the input: the table within [potential] the key lives in (empty: [potential] itself),
+  // and its name there (empty: `name`).
+  std::string_view within = {};
+  std::string_view input_name = {};
 };
 
 // The definition of each form: kName (the input's `form`), kClass (the module's class), kSummary

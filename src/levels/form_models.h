@@ -63,10 +63,19 @@ public:
   double operator()(double r) const;
 
 private:
+  // Sets the inverse-power tail (and the asymptote when it follows) from the points `r`, `V`
+  // (angstrom, cm-1); returns its note.
+  std::string InversePowerTail(const Points &points, const std::vector<double> &r,
+                               const std::vector<double> &V);
+
   CubicSpline spline_;
   double asymptote_ = 0;
   double inner_decay_ = 0; // 1/angstrom; 0: extended linearly
+  double inner_power_ = 0; // the inverse power of the wall, when it is one
   double outer_decay_ = 0; // 1/angstrom; 0: constant beyond the table
+  // An inverse-power tail beyond the table: asymptote_ - sum tail_C_[i]/r^tail_m_[i].
+  std::vector<int> tail_m_;
+  std::vector<double> tail_C_;
 };
 
 class MlrModel : public ModelBase {

@@ -55,14 +55,28 @@ enum class EnergyUnit { Wavenumber, Hartree, ElectronVolt };
 inline constexpr std::string_view kLengthUnitNames[] = {"angstrom", "bohr"};
 inline constexpr std::string_view kEnergyUnitNames[] = {"cm-1", "hartree", "eV"};
 
+// How a table's curve goes on beyond its last point, and below its first.
+enum class TableTail { Exponential, InversePower };
+inline constexpr std::string_view kTableTailNames[] = {"exponential", "inverse-power"};
+enum class InnerWall { Exponential, InversePower };
+inline constexpr std::string_view kInnerWallNames[] = {"exponential", "inverse-power"};
+
 // A curve given point by point (r strictly increasing, at least 4 points), interpolated; the
-// asymptote is the last point's value unless given (in energy_unit).
+// asymptote is the last point's value unless given (in energy_unit). Beyond the last point the
+// curve approaches the asymptote exponentially, or as A - sum C_m/r^m (tail_m, tail_C in cm-1
+// angstrom^m; without tail_C, A and the C_m are fitted to the last points); below the first it
+// rises as an exponential wall or as an inverse power, either matching the first point's value
+// and slope.
 struct Points {
   std::vector<double> r;
   std::vector<double> V;
   LengthUnit r_unit = LengthUnit::Angstrom;
   EnergyUnit energy_unit = EnergyUnit::Wavenumber;
-  std::optional<double> asymptote;
+  std::optional<double> asymptote = std::nullopt;
+  TableTail tail = TableTail::Exponential;
+  std::vector<int> tail_m = {};
+  std::vector<double> tail_C = {};
+  InnerWall inner_wall = InnerWall::Exponential;
 };
 
 // The Morse/long-range form (Le Roy and Henderson 2007; Le Roy et al. 2009, 2011):

@@ -90,6 +90,13 @@ template <typename Value> WellEdge RefinedBarrier(const Value &value, WellEdge e
   return edge;
 }
 
+std::string List(const std::vector<double> &values) {
+  std::string text;
+  for (double value : values)
+    text += (text.empty() ? "" : ", ") + Text(value);
+  return "[" + text + "]";
+}
+
 // The local minimum of `value` nearest `centre` (angstrom), walking by `step` each way down to
 // 0.02 angstrom and out to centre + 20 angstrom; nullopt when the walk finds none.
 template <typename Value>
@@ -214,6 +221,76 @@ double SeriesModel::operator()(double r) const {
   return sum * kHartreeInWavenumbers;
 }
 
+std::string PointsModel::InversePowerTail(const Points &points, const std::vector<double> &r,
+                                          const std::vector<double> &V) {
+  tail_m_ = points.tail_m;
+  std::string terms;
+  for (int m : tail_m_)
+    terms += (terms.empty() ? "" : " - ") + std::string("C") + std::to_string(m) + "/r^" +
+             std::to_string(m);
+  if (!points.tail_C.empty()) {
+    tail_C_ = points.tail_C;
+    double sum = 0;
+    for (std::size_t i = 0; i < tail_m_.size(); ++i)
+      sum += tail_C_[i] / std::pow(r.back(), tail_m_[i]);
+    std::string origin = "(given)";
+    if (!points.asymptote) {
+      asymptote_ = V.back() + sum; // the tail meets the last point
+      origin = "(where the given tail meets the last point)";
+    }
+    std::string note = "potential: beyond the last point, A - " + terms +
+                       " with the given C = " + List(tail_C_) +
+                       " cm-1 angstrom^m, A = " + Text(asymptote_) + " cm-1 " + origin;
+    const double jump = asymptote_ - sum - V.back();
+    if (points.asymptote && jump != 0)
+      note += "; it meets the last point " + Text(jump) + " cm-1 away from it";
+    return note;
+  }
+  // A (unless given) and each C_m through the last points: a small linear system.
+  const std::size_t unknowns = tail_m_.size() + (points.asymptote ? 0 : 1);
+  std::vector<std::vector<double>> rows;
+  for (std::size_t j = 0; j < unknowns; ++j) {
+    const std::size_t k = r.size() - unknowns + j;
+    std::vector<double> row;
+    for (int m : tail_m_)
+      row.push_back(-1 / std::pow(r[k], m));
+    double rhs = V[k];
+    if (points.asymptote)
+      rhs -= asymptote_;
+    else
+      row.push_back(1);
+    row.push_back(rhs);
+    rows.push_back(row);
+  }
+  for (std::size_t c = 0; c < unknowns; ++c) {
+    std::size_t pivot = c;
+    for (std::size_t j = c + 1; j < unknowns; ++j)
+      if (std::fabs(rows[j][c]) > std::fabs(rows[pivot][c]))
+        pivot = j;
+    std::swap(rows[c], rows[pivot]);
+    if (rows[c][c] == 0)
+      throw LevelError("points potential: the last points do not fix an inverse-power tail");
+    for (std::size_t j = 0; j < unknowns; ++j) {
+      if (j == c)
+        continue;
+      const double factor = rows[j][c] / rows[c][c];
+      for (std::size_t i = c; i <= unknowns; ++i)
+        rows[j][i] -= factor * rows[c][i];
+    }
+  }
+  for (std::size_t i = 0; i < tail_m_.size(); ++i)
+    tail_C_.push_back(rows[i][unknowns] / rows[i][i]);
+  if (!points.asymptote)
+    asymptote_ = rows[unknowns - 1][unknowns] / rows[unknowns - 1][unknowns - 1];
+  for (double C : tail_C_)
+    if (!std::isfinite(C))
+      throw LevelError("points potential: the last points do not fix an inverse-power tail");
+  return "potential: beyond the last point, A - " + terms + " through the last " +
+         std::to_string(unknowns) + " points: C = " + List(tail_C_) +
+         " cm-1 angstrom^m, A = " + Text(asymptote_) + " cm-1" +
+         (points.asymptote ? " (given)" : "");
+}
+
 PointsModel::PointsModel(const Points &points, double /*reduced_mass*/) {
   const double length = LengthFactor(points.r_unit);
   const double energy = EnergyFactor(points.energy_unit);
@@ -223,6 +300,9 @@ PointsModel::PointsModel(const Points &points, double /*reduced_mass*/) {
     V[i] = points.V[i] * energy;
   }
   asymptote_ = points.asymptote ? *points.asymptote * energy : V.back();
+  std::string tail_note;
+  if (points.tail == TableTail::InversePower)
+    tail_note = InversePowerTail(points, r, V);
   hints.asymptote = asymptote_;
   const auto lowest = std::min_element(V.begin(), V.end());
   hints.r_well = r[static_cast<std::size_t>(lowest - V.begin())];
@@ -237,7 +317,11 @@ PointsModel::PointsModel(const Points &points, double /*reduced_mass*/) {
                   "points; asymptote " +
                   Text(asymptote_) + " cm-1" + (points.asymptote ? " (given)" : " (last point)"));
   const double front_gap = spline_.FrontValue() - asymptote_;
-  if (front_gap > 0 && spline_.EndSlope(true) < 0) {
+  if (front_gap > 0 && spline_.EndSlope(true) < 0 && points.inner_wall == InnerWall::InversePower) {
+    inner_power_ = -spline_.EndSlope(true) * r.front() / front_gap;
+    notes.push_back("potential: below the first point, an inverse-power wall (r_1/r)^" +
+                    Text(inner_power_) + " above the asymptote, matching its value and slope");
+  } else if (front_gap > 0 && spline_.EndSlope(true) < 0) {
     inner_decay_ = -spline_.EndSlope(true) / front_gap;
     notes.push_back("potential: below the first point, an exponential wall matching its value "
                     "and slope");
@@ -245,7 +329,9 @@ PointsModel::PointsModel(const Points &points, double /*reduced_mass*/) {
     notes.push_back("potential: below the first point, the spline's end tangent");
   }
   const double back_gap = asymptote_ - spline_.BackValue();
-  if (back_gap != 0 && spline_.EndSlope(false) * back_gap > 0) {
+  if (!tail_note.empty()) {
+    notes.push_back(tail_note);
+  } else if (back_gap != 0 && spline_.EndSlope(false) * back_gap > 0) {
     outer_decay_ = spline_.EndSlope(false) / back_gap;
     notes.push_back("potential: beyond the last point, the asymptote approached exponentially, "
                     "matching the last point's value and slope");
@@ -256,12 +342,21 @@ PointsModel::PointsModel(const Points &points, double /*reduced_mass*/) {
 
 double PointsModel::operator()(double r) const {
   if (r < spline_.Front()) {
+    if (inner_power_ > 0)
+      return asymptote_ +
+             (spline_.FrontValue() - asymptote_) * std::pow(spline_.Front() / r, inner_power_);
     if (inner_decay_ > 0)
       return asymptote_ +
              (spline_.FrontValue() - asymptote_) * std::exp(-inner_decay_ * (r - spline_.Front()));
     return spline_.FrontValue() + spline_.EndSlope(true) * (r - spline_.Front());
   }
   if (r > spline_.Back()) {
+    if (!tail_m_.empty()) {
+      double sum = 0;
+      for (std::size_t i = 0; i < tail_m_.size(); ++i)
+        sum += tail_C_[i] / std::pow(r, tail_m_[i]);
+      return asymptote_ - sum;
+    }
     if (outer_decay_ != 0)
       return asymptote_ -
              (asymptote_ - spline_.BackValue()) * std::exp(-outer_decay_ * (r - spline_.Back()));
@@ -284,13 +379,6 @@ double Polynomial(const std::vector<double> &c, double x) {
   for (std::size_t k = c.size(); k-- > 0;)
     sum = sum * x + c[k];
   return sum;
-}
-
-std::string List(const std::vector<double> &values) {
-  std::string text;
-  for (double value : values)
-    text += (text.empty() ? "" : ", ") + Text(value);
-  return "[" + text + "]";
 }
 
 } // namespace

@@ -60,7 +60,11 @@ std::string ReadTextFile(const std::string &path) {
 // The values of one [potential] table, each failure naming the file, the line and the key.
 class PotentialReader {
 public:
-  PotentialReader(const toml::table &table, const std::string &path) : table_(table), path_(path) {}
+  PotentialReader(const toml::table &table, const std::string &path,
+                  std::string section = "potential")
+      : table_(table), path_(path), section_(std::move(section)) {}
+
+  const std::string &path() const { return path_; }
 
   [[noreturn]] void Fail(const toml::source_region &where, std::string_view key,
                          std::string_view text) const {
@@ -68,7 +72,7 @@ public:
         fmt::format("{}:{}:{}: {}: {}", path_, where.begin.line, where.begin.column, key, text));
   }
 
-  static std::string Dotted(std::string_view key) { return fmt::format("potential.{}", key); }
+  std::string Dotted(std::string_view key) const { return fmt::format("{}.{}", section_, key); }
 
   // Every key of the table is one of `allowed`.
   void CheckKeys(const std::vector<std::string_view> &allowed, std::string_view form) const {
@@ -76,7 +80,9 @@ public:
       if (std::find(allowed.begin(), allowed.end(), key.str()) != allowed.end())
         continue;
       Fail(key.source(), Dotted(key.str()),
-           fmt::format("unknown key of form \"{}\" (known: {})", form, fmt::join(allowed, ", ")));
+           fmt::format("unknown key{} (known: {})",
+                       form.empty() ? "" : fmt::format(" of form \"{}\"", form),
+                       fmt::join(allowed, ", ")));
     }
   }
 
@@ -154,13 +160,14 @@ public:
 private:
   const toml::table &table_;
   const std::string &path_;
+  std::string section_;
 };
 
 // One key's value into `form`.
 template <typename Form>
 void ReadKey(const PotentialReader &reader, const toml::node &node, const levels::Key<Form> &key,
              Form &form) {
-  const std::string name = PotentialReader::Dotted(key.name);
+  const std::string name = reader.Dotted(key.input_name.empty() ? key.name : key.input_name);
   auto item = [&](std::size_t k) { return fmt::format("{}[{}]", name, k); };
   std::visit(Overloaded{
                  [&](double Form::*member) { form.*member = reader.Number(node, name, key.check); },
@@ -192,24 +199,57 @@ void ReadKey(const PotentialReader &reader, const toml::node &node, const levels
              key.field);
 }
 
-template <typename Form> Form ReadForm(const PotentialReader &reader) {
-  using Traits = levels::FormTraits<Form>;
-  std::vector<std::string_view> allowed = {"form"};
-  for (const auto &key : Traits::Keys())
-    if (key.place != levels::KeyPlace::ModuleOnly)
-      allowed.push_back(key.name);
-  reader.CheckKeys(allowed, Traits::kName);
-  Form form;
-  for (const auto &key : Traits::Keys()) {
+// The keys of `Form` that live in the table `within` of [potential] (empty: in [potential]).
+template <typename Form>
+void ReadKeys(const PotentialReader &reader, std::string_view within, std::string_view form_name,
+              Form &form) {
+  const auto &keys = levels::FormTraits<Form>::Keys();
+  auto input_name = [](const levels::Key<Form> &key) {
+    return key.input_name.empty() ? key.name : key.input_name;
+  };
+  std::vector<std::string_view> allowed;
+  if (within.empty())
+    allowed.push_back("form");
+  for (const auto &key : keys) {
     if (key.place == levels::KeyPlace::ModuleOnly)
       continue;
-    const toml::node *node = reader.Find(key.name);
+    const std::string_view name = key.within == within ? input_name(key) : key.within;
+    if (!(key.within == within || within.empty()))
+      continue;
+    if (std::find(allowed.begin(), allowed.end(), name) == allowed.end())
+      allowed.push_back(name);
+  }
+  reader.CheckKeys(allowed, form_name);
+  for (const auto &key : keys) {
+    if (key.place == levels::KeyPlace::ModuleOnly || key.within != within)
+      continue;
+    const toml::node *node = reader.Find(input_name(key));
     const bool stood_in =
         key.need == levels::KeyNeed::RequiredUnless && reader.Find(key.unless) != nullptr;
     if (node == nullptr && key.need != levels::KeyNeed::Optional && !stood_in)
-      node = &reader.Required(key.name, key.what);
+      node = &reader.Required(input_name(key), key.what);
     if (node != nullptr)
       ReadKey(reader, *node, key, form);
+  }
+}
+
+template <typename Form> Form ReadForm(const PotentialReader &reader) {
+  using Traits = levels::FormTraits<Form>;
+  Form form;
+  ReadKeys(reader, "", Traits::kName, form);
+  std::vector<std::string_view> tables;
+  for (const auto &key : Traits::Keys())
+    if (!key.within.empty() && std::find(tables.begin(), tables.end(), key.within) == tables.end())
+      tables.push_back(key.within);
+  for (std::string_view within : tables) {
+    const toml::node *node = reader.Find(within);
+    if (node == nullptr)
+      continue;
+    if (!node->is_table())
+      reader.Fail(node->source(), reader.Dotted(within),
+                  fmt::format("must be a table, not {}", TypeName(*node)));
+    const PotentialReader inner(*node->as_table(), reader.path(), reader.Dotted(within));
+    ReadKeys(inner, within, "", form);
   }
   return form;
 }

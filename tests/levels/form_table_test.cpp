@@ -384,3 +384,112 @@ TEST(LevelsFormTable, EachFormsBadParametersAreRefused) {
 
 } // namespace
 } // namespace rovib::levels::testing
+
+namespace rovib::levels::testing {
+namespace {
+
+// The Lennard-Jones (12, 6) curve of Ar2 every 0.01 angstrom from 3.2 to 8 angstrom.
+Points LennardJonesTable() {
+  Points points;
+  for (int i = 0; i <= 480; ++i) {
+    const double r = 3.2 + 0.01 * i, x = 3.757 / r;
+    points.r.push_back(r);
+    points.V.push_back(99.5 * (std::pow(x, 12) - 2 * std::pow(x, 6)) + 99.5);
+  }
+  return points;
+}
+
+double LennardJonesAt(double r) {
+  const double x = 3.757 / r;
+  return 99.5 * (std::pow(x, 12) - 2 * std::pow(x, 6)) + 99.5;
+}
+
+// A table's inverse-power tail, given or fitted to its last points, is the curve's own tail where
+// the exponential approach is not; so is an inverse-power wall, nearly.
+TEST(LevelsFormTable, ATablesInversePowerTailAndWallFollowTheCurve) {
+  Points fitted = LennardJonesTable();
+  fitted.tail = TableTail::InversePower;
+  fitted.tail_m = {6, 12};
+  Points given = fitted;
+  given.tail_C = {2 * 99.5 * std::pow(3.757, 6), -99.5 * std::pow(3.757, 12)};
+  given.asymptote = 99.5;
+  Points exponential = LennardJonesTable();
+  exponential.asymptote = 99.5;
+  for (const Points *points : {&fitted, &given}) {
+    const Curve curve(*points);
+    EXPECT_NEAR(99.5, curve.Asymptote(), 1e-9);
+    for (double r : {8.5, 12.0, 30.0})
+      EXPECT_NEAR(LennardJonesAt(r), curve(r), 1e-9 * 99.5) << "r = " << r;
+  }
+  // The exponential approach is 0.08 cm-1 off at 12 angstrom.
+  EXPECT_GT(std::fabs(LennardJonesAt(12.0) - Curve(exponential)(12.0)), 0.05);
+
+  // A wall that is an inverse power, A + B (2/r)^9, tabulated from 2 angstrom: the inverse-power
+  // wall below the table is that power, the exponential one is not.
+  Points power;
+  for (int i = 0; i <= 400; ++i) {
+    power.r.push_back(2.0 + 0.01 * i);
+    power.V.push_back(100 + 5000 * std::pow(2.0 / power.r.back(), 9));
+  }
+  power.asymptote = 100;
+  Points walled = power;
+  walled.inner_wall = InnerWall::InversePower;
+  for (double r : {1.9, 1.7, 1.5}) {
+    const double exact = 100 + 5000 * std::pow(2.0 / r, 9);
+    EXPECT_NEAR(1, Curve(walled)(r) / exact, 1e-4) << "r = " << r;
+    EXPECT_GT(std::fabs(1 - Curve(power)(r) / exact), 1e-2) << "r = " << r;
+  }
+
+  LevelRequest request;
+  request.v = std::vector<int>{5};
+  const double E =
+      ComputeLevels(LennardJones{99.5, 3.757, 12, 6}, 19.98119155, request).levels[0].E;
+  EXPECT_NEAR(E, ComputeLevels(fitted, 19.98119155, request).levels[0].E, 1e-3);
+}
+
+TEST(LevelsFormTable, ATablesTailIsReadFromItsOwnTable) {
+  const rovib::testing::TempDir dir;
+  std::string file;
+  const Points points = LennardJonesTable();
+  for (std::size_t i = 0; i < points.r.size(); ++i)
+    file += std::to_string(points.r[i]) + " " + std::to_string(points.V[i]) + "\n";
+  rovib::testing::WriteFile(dir / "lj.txt", file);
+  const std::string head = "[molecule]\nreduced_mass = 20\n[potential]\nform = \"points\"\n"
+                           "file = \"lj.txt\"\nr_unit = \"angstrom\"\nenergy_unit = \"cm-1\"\n"
+                           "inner_wall = \"inverse-power\"\n";
+  const levels_cli::Input input = levels_cli::ParseInput(
+      head + "[potential.tail]\nform = \"inverse-power\"\nm = [6, 12]\nC = [1e6, -1e8]\n",
+      dir / "in.toml");
+  const auto &read = std::get<Points>(input.potential);
+  EXPECT_EQ(TableTail::InversePower, read.tail);
+  EXPECT_EQ((std::vector<int>{6, 12}), read.tail_m);
+  EXPECT_EQ((std::vector<double>{1e6, -1e8}), read.tail_C);
+  EXPECT_EQ(InnerWall::InversePower, read.inner_wall);
+  const struct {
+    std::string tail;
+    std::string message;
+  } refused[] = {
+      {"[potential.tail]\nform = \"inverse-power\"\nn = [6]\n",
+       "in.toml:11:1: potential.tail.n: unknown key (known: form, m, C)"},
+      {"[potential.tail]\nform = \"power\"\n",
+       "in.toml:10:8: potential.tail.form: must be \"exponential\" or \"inverse-power\""},
+      {"tail = 3\n", "in.toml:9:8: potential.tail: must be a table, not an integer"},
+  };
+  for (const auto &c : refused) {
+    try {
+      levels_cli::ParseInput(head + c.tail, dir / "in.toml");
+      ADD_FAILURE() << "not refused: " << c.tail;
+    } catch (const std::exception &error) {
+      EXPECT_EQ(0u, std::string(error.what()).find(dir / c.message)) << error.what();
+    }
+  }
+  Points exponential_with_C = LennardJonesTable();
+  exponential_with_C.tail_m = {6};
+  EXPECT_THROW(CheckPotential(exponential_with_C), LevelError);
+  Points no_powers = LennardJonesTable();
+  no_powers.tail = TableTail::InversePower;
+  EXPECT_THROW(CheckPotential(no_powers), LevelError);
+}
+
+} // namespace
+} // namespace rovib::levels::testing
