@@ -20,9 +20,10 @@ namespace {
 
 std::string Footer() {
   return fmt::format(
-      "Finds every bound level asked for of a diatomic potential (Morse, a power series or a\n"
-      "curve given point by point) by its node count and Cooley's energy correction, and prints\n"
-      "one row per level: v J E Bv Dv Hv r_mean r_inner r_outer passes warnings.\n"
+      "Finds every bound level asked for of a diatomic potential (Morse, MLR, EMO,\n"
+      "Lennard-Jones, Dunham, a power series or a curve given point by point) by its node\n"
+      "count and Cooley's energy correction, and prints one row per level:\n"
+      "v J E Bv Dv Hv r_mean r_inner r_outer passes warnings.\n"
       "\n"
       "Constants (CODATA 2018): 1 hartree = {} cm-1, 1 bohr = {} angstrom,\n"
       "hbar^2/(2 u angstrom^2) = {} cm-1, 1 eV = {} cm-1.\n"
