@@ -15,7 +15,7 @@ namespace rovib::levels {
 // What the level search is told about a curve's well.
 struct WellHints {
   double r_well = 0;    // the bottom of the well, angstrom (to about 1e-4 angstrom)
-  double V_well = 0;    // cm-1
+  double well_V = 0;    // cm-1
   double asymptote = 0; // the levels must lie below, cm-1
   // How far a grid may reach (angstrom).
   double r_inner_limit = 0;

@@ -151,7 +151,7 @@ void FindPolynomialWell(const Value &value, double centre, const std::string &fi
   }
   WellHints &hints = model.hints;
   hints.r_well = best_r;
-  hints.V_well = best_V;
+  hints.well_V = best_V;
   hints.barrier_bounded = true;
   // Each side of the well ends at a barrier, or where the series turns away from the curve it
   // was expanded from; failing both, at Re/2 and 2 Re. Levels are counted below the lower end,
@@ -188,7 +188,7 @@ void FindPolynomialWell(const Value &value, double centre, const std::string &fi
 MorseModel::MorseModel(const Morse &form, double reduced_mass)
     : De_(form.De), re_(form.re), beta_(form.beta) {
   hints.r_well = re_;
-  hints.V_well = 0;
+  hints.well_V = 0;
   std::string origin;
   if (form.we && form.wexe) {
     if (!(std::isfinite(reduced_mass) && reduced_mass > 0))
@@ -306,7 +306,7 @@ PointsModel::PointsModel(const Points &points, double /*reduced_mass*/) {
   hints.asymptote = asymptote_;
   const auto lowest = std::min_element(V.begin(), V.end());
   hints.r_well = r[static_cast<std::size_t>(lowest - V.begin())];
-  hints.V_well = *lowest;
+  hints.well_V = *lowest;
   hints.table = true;
   hints.table_front = r.front();
   hints.table_back = r.back();
@@ -390,7 +390,7 @@ MlrModel::MlrModel(const Mlr &form, double /*reduced_mass*/) : mlr_(form) {
   u_re_ = MlrLongRange(mlr_, mlr_.re);
   beta_inf_ = std::log(2 * mlr_.De / u_re_);
   hints.r_well = mlr_.re;
-  hints.V_well = 0;
+  hints.well_V = 0;
   hints.asymptote = mlr_.De;
   hints.tail_power = *std::min_element(mlr_.m.begin(), mlr_.m.end());
   std::string tail;
@@ -420,7 +420,7 @@ double MlrModel::operator()(double r) const {
 EmoModel::EmoModel(const Emo &form, double /*reduced_mass*/) : emo_(form) {
   r_ref_ = form.r_ref.value_or(form.re);
   hints.r_well = emo_.re;
-  hints.V_well = 0;
+  hints.well_V = 0;
   hints.asymptote = emo_.De;
   notes.push_back("potential: expanded Morse oscillator (EMO), De = " + Text(emo_.De) +
                   " cm-1, re = " + Text(emo_.re) + " angstrom, p = " + std::to_string(emo_.p) +
@@ -437,7 +437,7 @@ double EmoModel::operator()(double r) const {
 LennardJonesModel::LennardJonesModel(const LennardJones &form, double /*reduced_mass*/)
     : lj_(form) {
   hints.r_well = lj_.re;
-  hints.V_well = 0;
+  hints.well_V = 0;
   hints.asymptote = lj_.De;
   hints.tail_power = lj_.m;
   const double C = lj_.n * lj_.De * std::pow(lj_.re, lj_.m) / (lj_.n - lj_.m);

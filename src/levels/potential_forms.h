@@ -39,11 +39,11 @@ public:
 
   // The bottom of the well (angstrom, cm-1), located to about 1e-4 angstrom.
   double RWell() const { return hints_.r_well; }
-  double VWell() const { return hints_.V_well; }
+  double VWell() const { return hints_.well_V; }
   // The energy levels must lie below (series: the lower of its values at its well's edges).
   double Asymptote() const { return hints_.asymptote; }
   // The well's depth below the asymptote, and whether there is a well at all.
-  double Depth() const { return hints_.asymptote - hints_.V_well; }
+  double Depth() const { return hints_.asymptote - hints_.well_V; }
   bool HasWell() const { return Depth() > 0; }
   // How far a grid may reach (series: to its barriers, else 0.02 and Re + 20 angstrom; otherwise
   // 0 and +inf).

@@ -261,11 +261,11 @@ TEST(LevelsFormTable, EachFormsCurveIsPrintedByTheProgram) {
         continue;
       }
       std::istringstream cells(line);
-      double r = 0, V = 0, centrifugal = 0, V_J = 0;
-      cells >> r >> V >> centrifugal >> V_J;
+      double r = 0, V = 0, centrifugal = 0, rotating_V = 0;
+      cells >> r >> V >> centrifugal >> rotating_V;
       EXPECT_NEAR(c.closed(r), V, 1e-9 * (1 + std::fabs(V))) << c.name << " at r = " << r;
       EXPECT_NEAR(12 * kRotational / (c.mass * r * r), centrifugal, 1e-12 * centrifugal);
-      EXPECT_EQ(V + centrifugal, V_J);
+      EXPECT_EQ(V + centrifugal, rotating_V);
       ++rows;
     }
     EXPECT_EQ(5, rows) << c.name;
