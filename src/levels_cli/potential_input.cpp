@@ -65,6 +65,7 @@ public:
       : table_(table), path_(path), section_(std::move(section)) {}
 
   const std::string &path() const { return path_; }
+  const toml::table &table() const { return table_; }
 
   [[noreturn]] void Fail(const toml::source_region &where, std::string_view key,
                          std::string_view text) const {
@@ -250,6 +251,12 @@ template <typename Form> Form ReadForm(const PotentialReader &reader) {
                   fmt::format("must be a table, not {}", TypeName(*node)));
     const PotentialReader inner(*node->as_table(), reader.path(), reader.Dotted(within));
     ReadKeys(inner, within, "", form);
+  }
+  // What the keys cannot say alone (one C for each m, De and beta or we and wexe, ...).
+  try {
+    Traits::Check(form);
+  } catch (const levels::LevelError &error) {
+    reader.Fail(reader.table().source(), "potential", error.what());
   }
   return form;
 }

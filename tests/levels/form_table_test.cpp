@@ -493,3 +493,43 @@ TEST(LevelsFormTable, ATablesTailIsReadFromItsOwnTable) {
 
 } // namespace
 } // namespace rovib::levels::testing
+
+namespace rovib::levels::testing {
+namespace {
+
+// What a form's keys cannot say alone is refused by the reader too, naming the [potential] table.
+TEST(LevelsFormTable, TheReaderRefusesWhatTheFormsCheckRefuses) {
+  const std::string molecule = "[molecule]\nreduced_mass = 7\n[potential]\n";
+  const struct {
+    std::string potential;
+    std::string message;
+  } cases[] = {
+      {"form = \"morse\"\nDe = 1000\nre = 1\nbeta = 2\nwe = 100\nwexe = 1\n",
+       "in.toml:3:1: potential: morse potential: give De and beta, or we and wexe, not both"},
+      {"form = \"morse\"\nre = 1\nwe = 100\n",
+       "in.toml:3:1: potential.beta: missing key: give the range parameter (1/angstrom)"},
+      {"form = \"mlr\"\nDe = 1000\nre = 3\np = 3\nbeta = [0.1]\nm = [6, 8]\nC = [1e6]\n",
+       "in.toml:3:1: potential: mlr potential: 2 powers m but 1 coefficients C"},
+      {"form = \"mlr\"\nDe = 1000\nre = 3\np = 0\nbeta = [0.1]\nm = [6]\nC = [1e6]\n",
+       "in.toml:7:5: potential.p: must be an integer from 1 to"},
+      {"form = \"mlr\"\nDe = 1000\nre = 3\np = 3\nbeta = [0.1]\nm = [6.5]\nC = [1e6]\n",
+       "in.toml:9:6: potential.m[0]: must be an integer, not a floating-point number"},
+      {"form = \"lennard_jones\"\nDe = 100\nre = 3\nn = 6\n",
+       "in.toml:3:1: potential: lennard_jones potential: need n > m >= 1, got n = 6 and m = 6"},
+      {"form = \"emo\"\nDe = 100\nre = 3\np = 3\n",
+       "in.toml:3:1: potential.beta: missing key: give the exponent coefficients"},
+      {"form = \"dunham\"\nre = 1.2\na0 = 1e5\nb = [1]\n",
+       "in.toml:7:1: potential.b: unknown key of form \"dunham\" (known: form, re, a0, a)"},
+  };
+  for (const auto &c : cases) {
+    try {
+      levels_cli::ParseInput(molecule + c.potential, "in.toml");
+      ADD_FAILURE() << "not refused: " << c.potential;
+    } catch (const std::exception &error) {
+      EXPECT_EQ(0u, std::string(error.what()).find(c.message)) << error.what();
+    }
+  }
+}
+
+} // namespace
+} // namespace rovib::levels::testing
