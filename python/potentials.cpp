@@ -353,7 +353,13 @@ template <typename Form> void DefineForm(py::module_ &m) {
 } // namespace
 
 void DefinePotentials(py::module_ &m) {
-  levels::ForEachForm([&m](auto tag) { DefineForm<typename decltype(tag)::Type>(m); });
+  py::list names;
+  levels::ForEachForm([&](auto tag) {
+    using Form = typename decltype(tag)::Type;
+    DefineForm<Form>(m);
+    names.append(std::string(levels::FormTraits<Form>::kClass));
+  });
+  m.attr("potential_classes") = py::tuple(names);
 }
 
 levels::PotentialForm FormOf(const py::object &potential) {
