@@ -367,10 +367,14 @@ double PointsModel::operator()(double r) const {
 
 namespace {
 
-// y_p(r; a) = (r^p - a^p)/(r^p + a^p).
+// y_p(r; a) = (r^p - a^p)/(r^p + a^p), through (a/r)^p or (r/a)^p so that no power overflows.
 double Y(double r, double a, int p) {
-  const double rp = std::pow(r, p), ap = std::pow(a, p);
-  return (rp - ap) / (rp + ap);
+  if (r >= a) {
+    const double x = std::pow(a / r, p);
+    return (1 - x) / (1 + x);
+  }
+  const double x = std::pow(r / a, p);
+  return (x - 1) / (x + 1);
 }
 
 // sum_i c[i] x^i.
