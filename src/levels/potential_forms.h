@@ -56,6 +56,8 @@ public:
   bool BeyondTable(double r) const {
     return hints_.table && (r < hints_.table_front || r > hints_.table_back);
   }
+  // Everything the form's model says about its well.
+  const WellHints &Hints() const { return hints_; }
   // One line each on the form, its units and what is assumed outside a table.
   const std::vector<std::string> &Notes() const { return notes_; }
 

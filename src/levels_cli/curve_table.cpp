@@ -21,11 +21,10 @@ constexpr int kChosenIntervals = 300;
 
 // The radii about the well when none are given: a table's own span, else from 0.6 to 3 times the
 // well's radius, within the curve's own limits (a series' barriers).
-levels::GridSpec ChosenRange(const levels::Curve &curve, const levels::PotentialForm &potential) {
-  if (const auto *points = std::get_if<levels::Points>(&potential)) {
-    const double length = points->r_unit == levels::LengthUnit::Bohr ? levels::kBohrInAngstrom : 1;
-    return {points->r.front() * length, points->r.back() * length, kChosenIntervals};
-  }
+levels::GridSpec ChosenRange(const levels::Curve &curve) {
+  const levels::WellHints &hints = curve.Hints();
+  if (hints.table)
+    return {hints.table_front, hints.table_back, kChosenIntervals};
   const double r_min = std::max(curve.RInnerLimit(), 0.6 * curve.RWell());
   const double r_max = std::min(curve.ROuterLimit(), 3 * curve.RWell());
   return {r_min, r_max, kChosenIntervals};
@@ -43,7 +42,7 @@ std::string FormatCurve(const Input &input, const std::string &input_name,
                         const CurveRequest &request, Format format) {
   const levels::Curve curve(input.potential, input.reduced_mass);
   const bool given = request.grid.has_value();
-  const levels::GridSpec grid = given ? *request.grid : ChosenRange(curve, input.potential);
+  const levels::GridSpec grid = given ? *request.grid : ChosenRange(curve);
   if (!(std::isfinite(grid.r_min) && grid.r_min > 0 && grid.r_max > grid.r_min &&
         std::isfinite(grid.r_max) && grid.intervals >= 1 &&
         grid.intervals <= levels::kMostGridIntervals))
