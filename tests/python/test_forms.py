@@ -169,3 +169,18 @@ def test_a_forged_pickle_is_refused():
 def test_the_centrifugal_term_needs_the_mass():
     with pytest.raises(ValueError, match="needs the reduced_mass"):
         rovib.LennardJones(De=99.5, re=3.757)(4.0, J=2)
+
+
+def test_a_table_takes_its_tail_and_wall_as_keywords():
+    r = np.round(np.arange(3.2, 8.0001, 0.01), 10)
+    V = 99.5 * ((3.757 / r) ** 12 - 2 * (3.757 / r) ** 6) + 99.5
+    table = rovib.Points(r, V, tail="inverse-power", tail_m=[6, 12], inner_wall="inverse-power")
+    far = np.array([9.0, 15.0, 40.0])
+    exact = 99.5 * ((3.757 / far) ** 12 - 2 * (3.757 / far) ** 6) + 99.5
+    assert table(far) == pytest.approx(exact, abs=1e-7)
+    assert (table.tail, table.tail_m, table.inner_wall) == ("inverse-power", [6, 12],
+                                                            "inverse-power")
+    copy = pickle.loads(pickle.dumps(table))
+    assert np.array_equal(copy(far), table(far))
+    with pytest.raises(ValueError, match="belong to the tail form"):
+        rovib.Points(r, V, tail_m=[6])
