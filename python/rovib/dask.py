@@ -16,6 +16,8 @@ Examples
 1081.5847
 """
 
+from typing import Any, Hashable, Optional
+
 __all__ = ["TaskCancelFlag", "cancel_flag"]
 
 
@@ -33,12 +35,12 @@ class TaskCancelFlag:
         The task's key.
     """
 
-    def __init__(self, worker, key):
+    def __init__(self, worker: Any, key: Hashable) -> None:
         state = getattr(worker, "state", worker)  # distributed >= 2022.8 keeps the tasks there
         self._tasks = state.tasks
         self.key = key
 
-    def is_set(self):
+    def is_set(self) -> bool:
         """True once the task has been cancelled.
 
         Returns
@@ -48,11 +50,11 @@ class TaskCancelFlag:
         task = self._tasks.get(self.key)
         return task is None or task.state == "cancelled"
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         return f"rovib.dask.TaskCancelFlag({self.key!r}, set={self.is_set()})"
 
 
-def cancel_flag():
+def cancel_flag() -> Optional[TaskCancelFlag]:
     """The cancellation flag of the dask task this is called in, for ``cancel=``.
 
     Returns
