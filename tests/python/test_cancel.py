@@ -59,7 +59,11 @@ def test_an_event_set_from_another_thread_stops_a_call_in_a_plain_thread(co_x):
     assert isinstance(outcome["error"], rovib.Cancelled), outcome
     assert str(outcome["error"]) == "the computation was cancelled"
     assert outcome["ended"] - set_at < 0.5
-    assert len(os.listdir("/proc/self/task")) == threads  # the computation's thread too
+    # The computation's thread has ended too (the Python thread's own leaves just after join).
+    deadline = time.monotonic() + 1.0
+    while len(os.listdir("/proc/self/task")) > threads and time.monotonic() < deadline:
+        time.sleep(0.01)
+    assert len(os.listdir("/proc/self/task")) == threads
 
 
 # Each kind of cancel= in each function, set before the call: Cancelled at once, no computation.
@@ -160,17 +164,23 @@ def client():
     cluster.close()
 
 
-def cancel_the_future(client, future, name):
-    client.cancel([future])
-    return future.cancelled()
+# Each takes the list that holds the only reference to the long task's future.
+def cancel_the_future(client, futures, name):
+    client.cancel(futures)
+    return futures[0].cancelled()
 
 
-def set_the_scans_event(client, future, name):
+def drop_the_future(client, futures, name):
+    futures.clear()  # the client releases the key, as when it closes
+    return True
+
+
+def set_the_scans_event(client, futures, name):
     import distributed
 
     distributed.Event(name, client=client).set()
     # The future is not cancelled: the task's outcome is the exception.
-    return isinstance(future.exception(timeout=10), rovib.Cancelled)
+    return isinstance(futures[0].exception(timeout=10), rovib.Cancelled)
 
 
 def event_of(name):
@@ -179,10 +189,11 @@ def event_of(name):
     return distributed.Event(name)  # made in the task, with the worker's client
 
 
-# How the task learns of its cancellation: its own state on the worker (the client cancels the
-# future), or an Event named after the scan (the client sets it).
+# How the task learns of its cancellation: its own state on the worker (the client cancels or
+# drops the future), or an Event named after the scan (the client sets it).
 WAYS = {
-    "rovib.dask.cancel_flag": (lambda name: rovib.dask.cancel_flag, cancel_the_future),
+    "cancel_flag, client.cancel": (lambda name: rovib.dask.cancel_flag, cancel_the_future),
+    "cancel_flag, future dropped": (lambda name: rovib.dask.cancel_flag, drop_the_future),
     "distributed.Event": (lambda name: (lambda: event_of(name)), set_the_scans_event),
 }
 
@@ -192,16 +203,16 @@ def test_a_cancelled_dask_task_frees_its_worker_at_once(client, way):
     flag_of, cancel = WAYS[way]
     name = f"scan-{uuid.uuid4()}"
     STOPPED[name] = threading.Event()
-    future = client.submit(long_task, name, flag_of(name), key=f"long-{name}")
+    futures = [client.submit(long_task, name, flag_of(name), key=f"long-{name}")]
     # Running on the worker's only thread.
     deadline = time.monotonic() + 10
     while not client.processing() or not any(client.processing().values()):
         assert time.monotonic() < deadline
         time.sleep(0.05)
     time.sleep(1.0)
-    assert not future.done()
+    assert not futures[0].done()
     cancelled_at = time.monotonic()
-    assert cancel(client, future, name)
+    assert cancel(client, futures, name)
     # The worker's one thread runs the next task: the long one has ended.
     assert client.submit(short_task, key=f"short-{name}").result(timeout=10) == 1081.5847
     assert time.monotonic() - cancelled_at < 1.5
