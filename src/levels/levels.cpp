@@ -7,6 +7,7 @@
 #include "levels/note_text.h"
 #include "levels/numerov.h"
 #include "levels/potential_forms.h"
+#include "levels/quasibound.h"
 #include "levels/rotational_constants.h"
 
 #include <algorithm>
@@ -273,12 +274,67 @@ std::string AboveTheGridsLevels(int v, int on_grid, int own) {
          " bound levels at this J (v = 0.." + std::to_string(own - 1) + ")";
 }
 
-// The search of one J and what it found.
+// Why level v, above the `own` bound levels, is missing where a centrifugal barrier holds
+// levels above the asymptote (nullopt where there is none): from the quasibound search when it
+// was made, else from a count below the barrier's top.
+std::optional<std::string> AboveTheBound(const Curve &curve, double Bc,
+                                         const RadialProblem &problem,
+                                         const QuasiboundLadder &quasi, int v, int own, bool sought,
+                                         double decay) {
+  if (sought) {
+    for (const Unfound &unfound : quasi.missing)
+      if (unfound.v == v && v < quasi.below_top)
+        return unfound.reason;
+    if (!quasi.barrier.found)
+      return std::nullopt;
+    return AboveBoundReason(v, own, quasi.barrier, quasi.below_top, true);
+  }
+  const double x = problem.x;
+  const Barrier barrier = FindBarrier(curve, Bc, x, curve.Asymptote());
+  if (!barrier.found)
+    return std::nullopt;
+  const int below =
+      std::max(own, CountBelowBarrier(curve, Bc, x, problem.r_min, problem.h, barrier, decay));
+  return AboveBoundReason(v, own, barrier, below, false);
+}
+
+// The note on one J's barrier: where its top lies and how many levels it holds.
+std::string BarrierNote(const QuasiboundLadder &quasi, double J) {
+  if (!quasi.barrier.found)
+    return "barrier: J = " + Text(J) + ": no centrifugal barrier above the asymptote";
+  return "barrier: J = " + Text(J) + ": top " + Text(quasi.barrier.top) + " cm-1 at " +
+         Text(quasi.barrier.r) + " angstrom; " + std::to_string(quasi.resonances.size()) +
+         " quasibound levels found below it";
+}
+
+// The search of one J and what it found (the quasibound levels when asked for).
 struct JSearch {
   RadialProblem problem;
   Ladder ladder;
   std::vector<Level> levels;
+  QuasiboundLadder quasi;
+  std::vector<Level> resonances;
 };
+
+// A quasibound level's row: its width, and the warnings of a level behind a barrier (its tail
+// beyond the top is the outgoing wave, and the asymptote lies below it).
+Level DescribeResonance(const Curve &curve, const QuasiboundLadder &quasi,
+                        const Resonance &resonance, double J, bool too_fine, bool keep_wavefunction,
+                        std::vector<double> &buffer) {
+  Level level = Describe(curve, quasi.problem, resonance.level, J, quasi.barrier.top, too_fine,
+                         keep_wavefunction, buffer);
+  auto &warnings = level.warnings;
+  warnings.erase(std::remove_if(warnings.begin(), warnings.end(),
+                                [](const std::string &word) {
+                                  return word == "tail-right" || word == "near-asymptote";
+                                }),
+                 warnings.end());
+  if (resonance.near_top)
+    warnings.push_back("near-barrier-top");
+  level.width = resonance.width;
+  level.quasibound = true;
+  return level;
+}
 
 } // namespace
 
@@ -291,6 +347,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   LevelTable table;
   bool too_fine = false; // the given grid's step is finer than where rounding overtakes h^4
   table.reduced_mass = reduced_mass;
+  table.quasibound = request.quasibound;
   table.notes = curve.Notes();
   if (request.grid) {
     table.grid = *request.grid;
@@ -318,6 +375,12 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       " angstrom, 1 eV = " + ExactText(kElectronVoltInWavenumbers) + " cm-1");
   table.notes.push_back("Bv, Dv, Hv: derivatives of E in J(J+1) at each level's own J, by "
                         "perturbation theory on the grid (Hutson)");
+  if (request.quasibound)
+    table.notes.push_back(
+        "quasibound: the levels above the asymptote below each J's barrier top, where the inner "
+        "solution meets the one that is a pure outgoing wave beyond the barrier (its WKB form "
+        "where |k'|/k^2 < 1e-4); width = FWHM = 2 Bc W |C|^2, the outgoing flux over the "
+        "probability inside the barrier's top, 0 for bound levels");
 
   // J by J in batches of `jobs`: the searches of a batch in parallel (one task per J), then
   // the description of every level of the batch (one task per level). Each task's result
@@ -335,14 +398,29 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       searches[k].problem = MakeProblem(V, grid.r_min, h, Bc, J * (J + 1));
       searches[k].ladder = FindLevels(searches[k].problem, table.asymptote, request.v, settings);
       searches[k].levels.resize(searches[k].ladder.levels.size());
+      if (request.quasibound) {
+        searches[k].quasi = FindQuasibound(curve, Bc, J * (J + 1), grid.r_min, h, table.asymptote,
+                                           searches[k].ladder.bound, request.v, settings);
+        searches[k].resonances.resize(searches[k].quasi.resonances.size());
+      }
     });
     std::vector<std::pair<std::size_t, std::size_t>> found;
     for (std::size_t k = 0; k < count; ++k)
       for (std::size_t n = 0; n < searches[k].ladder.levels.size(); ++n)
         found.emplace_back(k, n);
+    const std::size_t bound_found = found.size();
+    for (std::size_t k = 0; k < count; ++k)
+      for (std::size_t n = 0; n < searches[k].quasi.resonances.size(); ++n)
+        found.emplace_back(k, n);
     RunTasks(found.size(), request.jobs, [&](std::size_t index) {
       const auto [k, n] = found[index];
       std::vector<double> buffer;
+      if (index >= bound_found) {
+        searches[k].resonances[n] =
+            DescribeResonance(curve, searches[k].quasi, searches[k].quasi.resonances[n],
+                              request.J[first + k], too_fine, request.wavefunctions, buffer);
+        return;
+      }
       searches[k].levels[n] =
           Describe(curve, searches[k].problem, searches[k].ladder.levels[n], request.J[first + k],
                    table.asymptote, too_fine, request.wavefunctions, buffer);
@@ -356,7 +434,13 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
         }
       auto &levels = searches[k].levels;
       std::move(levels.begin(), levels.end(), std::back_inserter(table.levels));
+      auto &resonances = searches[k].resonances;
+      std::move(resonances.begin(), resonances.end(), std::back_inserter(table.levels));
       const Ladder &ladder = searches[k].ladder;
+      const QuasiboundLadder &quasi = searches[k].quasi;
+      table.sweeps += quasi.sweeps;
+      if (request.quasibound)
+        table.notes.push_back(BarrierNote(quasi, request.J[first + k]));
       std::optional<int> own; // counted once per J, and only when needed
       const auto own_count = [&] {
         if (!own)
@@ -364,9 +448,17 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
         return *own;
       };
       for (const auto &unfound : ladder.missing) {
-        const std::string reason = unfound.v >= ladder.bound
-                                       ? AboveTheGridsLevels(unfound.v, ladder.bound, own_count())
-                                       : unfound.reason;
+        std::string reason = unfound.reason;
+        if (unfound.v >= ladder.bound) {
+          if (std::any_of(quasi.resonances.begin(), quasi.resonances.end(),
+                          [&](const Resonance &r) { return r.level.v == unfound.v; }))
+            continue;
+          reason = AboveTheGridsLevels(unfound.v, ladder.bound, own_count());
+          if (unfound.v >= own_count())
+            reason = AboveTheBound(curve, Bc, searches[k].problem, quasi, unfound.v, own_count(),
+                                   request.quasibound, settings.decay)
+                         .value_or(reason);
+        }
         table.missing.push_back({unfound.v, request.J[first + k], reason});
       }
       // "all" on a grid given too narrow for some of the potential's levels: those are missing

@@ -47,14 +47,34 @@ std::vector<std::string> Cells(const levels::Level &level, Format format) {
           warnings};
 }
 
+// The columns of a table: with `width` and `quasibound` before the warnings where quasibound
+// levels were sought.
+std::vector<std::string> Columns(const levels::LevelTable &table) {
+  std::vector<std::string> columns(std::begin(kColumns), std::end(kColumns));
+  if (table.quasibound)
+    columns.insert(columns.end() - 1, {"width", "quasibound"});
+  return columns;
+}
+
+// A level's cells in the order of Columns(table).
+std::vector<std::string> Row(const levels::LevelTable &table, const levels::Level &level,
+                             Format format) {
+  std::vector<std::string> cells = Cells(level, format);
+  if (table.quasibound)
+    cells.insert(cells.end() - 1, {Number(level.width, format),
+                                   format == Format::Json ? (level.quasibound ? "true" : "false")
+                                                          : (level.quasibound ? "1" : "0")});
+  return cells;
+}
+
 std::string SeparatedTable(const levels::LevelTable &table, const std::vector<std::string> &notes,
                            const char *separator) {
   std::string text;
   for (const std::string &note : notes)
     text += fmt::format("# {}\n", note);
-  text += fmt::format("{}\n", fmt::join(kColumns, separator));
+  text += fmt::format("{}\n", fmt::join(Columns(table), separator));
   for (const levels::Level &level : table.levels)
-    text += fmt::format("{}\n", fmt::join(Cells(level, Format::Tsv), separator));
+    text += fmt::format("{}\n", fmt::join(Row(table, level, Format::Tsv), separator));
   return text;
 }
 
@@ -70,10 +90,11 @@ std::string JsonTable(const levels::LevelTable &table, const std::vector<std::st
                       Number(table.grid.r_max, Format::Json), table.grid.intervals);
   text += "  \"levels\": [";
   for (std::size_t k = 0; k < table.levels.size(); ++k) {
-    const std::vector<std::string> cells = Cells(table.levels[k], Format::Json);
+    const std::vector<std::string> cells = Row(table, table.levels[k], Format::Json);
+    const std::vector<std::string> columns = Columns(table);
     std::string fields;
     for (std::size_t c = 0; c < cells.size(); ++c)
-      fields += fmt::format("{}\"{}\": {}", c == 0 ? "" : ", ", kColumns[c], cells[c]);
+      fields += fmt::format("{}\"{}\": {}", c == 0 ? "" : ", ", columns[c], cells[c]);
     text += fmt::format("{}\n    {{{}}}", k == 0 ? "" : ",", fields);
   }
   text += table.levels.empty() ? "],\n" : "\n  ],\n";
