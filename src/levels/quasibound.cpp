@@ -61,6 +61,7 @@ struct Outer {
   int last = 0;
   std::vector<double> U; // U[j - first]
   bool reached = false;  // the third turning point lies within kMostOuterPoints of the top
+  int third = 0;         // the first index beyond the barrier where U < E
 };
 
 Outer OuterSamples(const Curve &curve, const RadialProblem &problem, double E) {
@@ -82,6 +83,7 @@ Outer OuterSamples(const Curve &curve, const RadialProblem &problem, double E) {
   outer.reached = true;
   // Beyond the third turning point: on until |k'| / k^2 < kAdiabatic, two wavelengths at least.
   const int third = j;
+  outer.third = third;
   for (; j - top < kMostOuterPoints; ++j) {
     outer.U.push_back(u(j + 1));
     const std::size_t at = static_cast<std::size_t>(j - outer.first);
@@ -102,6 +104,9 @@ Trial Evaluate(const RadialProblem &problem, const Outer &outer, double E, doubl
   Region region = RegionAt(problem, E, decay);
   const int lo = region.lo, m = region.matching, top = problem.Last();
   const double scale = problem.scale;
+  if (region.hi <= region.lo || m < outer.first || m + 1 >= top || outer.last - 2 <= top) {
+    return trial;
+  }
   auto T_of = [&](int j) {
     return scale * (E - outer.U[static_cast<std::size_t>(j - outer.first)]);
   };
@@ -142,9 +147,10 @@ Trial Evaluate(const RadialProblem &problem, const Outer &outer, double E, doubl
   double log_scale = 0;  // the solutions are exp(log_scale) times the values carried
   double outer_norm = 0; // sum of |phi|^2 over m+1..top, in the carried scale
   double phi_r_m = 0, phi_i_m = 0, phi_r_next = 0, phi_i_next = 0;
-  std::vector<double> re(static_cast<std::size_t>(top - m + 2), 0.0),
-      im(static_cast<std::size_t>(top - m + 2), 0.0);
-  std::vector<double> scale_at(static_cast<std::size_t>(top - m + 2), 0.0);
+  const int stored = std::max(top, outer.third);
+  std::vector<double> re(static_cast<std::size_t>(stored - m + 2), 0.0),
+      im(static_cast<std::size_t>(stored - m + 2), 0.0);
+  std::vector<double> scale_at(static_cast<std::size_t>(stored - m + 2), 0.0);
   for (int j = last - 1; j > m; --j) {
     // (Gr0, Gi0) at j, (Gr1, Gi1) at j + 1: step to j - 1.
     const double T = T_of(j);
@@ -156,7 +162,7 @@ Trial Evaluate(const RadialProblem &problem, const Outer &outer, double E, doubl
     Gi0 = Gi;
     const int at = j - 1; // where (Gr0, Gi0) now lie
     const double g = 1 + T_of(at);
-    if (at <= top && at >= m) {
+    if (at <= stored && at >= m) {
       re[static_cast<std::size_t>(at - m)] = Gr0 / g;
       im[static_cast<std::size_t>(at - m)] = Gi0 / g;
       scale_at[static_cast<std::size_t>(at - m)] = log_scale;
@@ -178,11 +184,12 @@ Trial Evaluate(const RadialProblem &problem, const Outer &outer, double E, doubl
   const double ratio_out = (phi_r_next * phi_r_m + phi_i_next * phi_i_m) / size_m;
   trial.mismatch = ratio_in - ratio_out;
   // Beyond m the level is C phi with C phi(m) = 1: its real part, and |phi|^2 in the norm.
-  for (int j = m + 1; j <= top; ++j) {
+  for (int j = m + 1; j <= stored; ++j) {
     const std::size_t at = static_cast<std::size_t>(j - m);
     const double factor = std::exp(scale_at[at] - scale_at[0]);
     const double r = re[at] * factor, i = im[at] * factor;
-    psi[static_cast<std::size_t>(j - lo)] = (r * phi_r_m + i * phi_i_m) / size_m;
+    if (j <= top)
+      psi[static_cast<std::size_t>(j - lo)] = (r * phi_r_m + i * phi_i_m) / size_m;
     outer_norm += (r * r + i * i) / size_m;
   }
   const double N = (norm + outer_norm) * problem.h;
@@ -224,6 +231,44 @@ double SemiclassicalWidth(const Curve &curve, const RadialProblem &problem, doub
     step = std::min(step * 1.01, 0.05 * r);
   }
   return omega / (2 * kPi) * std::log1p(std::exp(-2 * theta));
+}
+
+// The level v from E by secant steps on the matching condition; nullopt unless it converges
+// between the asymptote and the barrier's top with v nodes inside.
+std::optional<Resonance> Refine(const RadialProblem &problem, const Outer &outer, double E, int v,
+                                double asymptote, double top, const SearchSettings &settings) {
+  double Ea = E;
+  Trial a = Evaluate(problem, outer, Ea, settings.decay);
+  double Eb = Ea + std::max(10 * settings.tolerance, 1e-10 * std::fabs(Ea));
+  Trial b = Evaluate(problem, outer, Eb, settings.decay);
+  int passes = 2;
+  double last_step = 0;
+  for (; passes < kMostRefinements; ++passes) {
+    if (b.mismatch == a.mismatch || !std::isfinite(b.mismatch) || !std::isfinite(a.mismatch))
+      return std::nullopt;
+    const double Ec = Eb - b.mismatch * (Eb - Ea) / (b.mismatch - a.mismatch);
+    if (!(Ec > asymptote && Ec < top))
+      return std::nullopt;
+    last_step = std::fabs(Ec - Eb);
+    Ea = Eb;
+    a = std::move(b);
+    Eb = Ec;
+    b = Evaluate(problem, outer, Eb, settings.decay);
+    if (last_step <= settings.tolerance || last_step <= 1e-13 * std::fabs(Eb))
+      break;
+  }
+  if (passes >= kMostRefinements || b.nodes != v)
+    return std::nullopt;
+  Resonance resonance;
+  resonance.level.v = v;
+  resonance.level.E = Eb;
+  resonance.level.Esweep = Eb;
+  resonance.level.last_correction = last_step;
+  resonance.level.passes = passes;
+  resonance.level.region = b.region;
+  resonance.level.psi = std::move(b.psi);
+  resonance.width = b.width;
+  return resonance;
 }
 
 } // namespace
@@ -310,10 +355,9 @@ QuasiboundLadder FindQuasibound(const Curve &curve, double Bc, double x, double 
     for (int v = bound; v < ladder.below_top; ++v)
       targets.push_back(v);
   }
-  if (targets.empty())
-    return ladder;
   // Positions with psi = 0 at the barrier's top: the labels, and the start of each refinement.
-  const Ladder start = FindLevels(problem, ladder.barrier.top, targets, settings);
+  const Ladder start =
+      targets.empty() ? Ladder{} : FindLevels(problem, ladder.barrier.top, targets, settings);
   ladder.sweeps += start.sweeps;
   for (const Unfound &unfound : start.missing)
     ladder.missing.push_back(unfound);
@@ -328,46 +372,39 @@ QuasiboundLadder FindQuasibound(const Curve &curve, double Bc, double x, double 
       ladder.resonances.push_back(std::move(resonance));
       continue;
     }
-    // Secant steps on the matching condition from the zero-boundary position.
-    double Ea = level.E;
-    Trial a = Evaluate(problem, outer, Ea, settings.decay);
-    double Eb = Ea + std::max(10 * settings.tolerance, 1e-10 * std::fabs(Ea));
-    Trial b = Evaluate(problem, outer, Eb, settings.decay);
-    bool converged = false;
-    int passes = 2;
-    double last_step = 0;
-    for (; passes < kMostRefinements; ++passes) {
-      if (b.mismatch == a.mismatch)
-        break;
-      const double Ec = Eb - b.mismatch * (Eb - Ea) / (b.mismatch - a.mismatch);
-      if (!(Ec > asymptote && Ec < ladder.barrier.top))
-        break;
-      last_step = std::fabs(Ec - Eb);
-      Ea = Eb;
-      a = std::move(b);
-      Eb = Ec;
-      b = Evaluate(problem, outer, Eb, settings.decay);
-      if (last_step <= settings.tolerance || last_step <= 1e-13 * std::fabs(Eb)) {
-        converged = true;
-        break;
-      }
-    }
-    if (!converged || b.nodes != level.v) {
+    std::optional<Resonance> refined =
+        Refine(problem, outer, level.E, level.v, asymptote, ladder.barrier.top, settings);
+    if (!refined) {
       ladder.missing.push_back(
           {level.v, "quasibound: the outgoing-wave condition did not converge within " +
                         std::to_string(kMostRefinements) + " steps"});
       continue;
     }
-    resonance.level.v = level.v;
-    resonance.level.E = Eb;
-    resonance.level.Esweep = Eb;
-    resonance.level.last_correction = last_step;
-    resonance.level.passes = level.passes + passes;
-    resonance.level.region = b.region;
-    resonance.level.psi = std::move(b.psi);
-    resonance.width = b.width;
-    ladder.sweeps += passes;
-    ladder.resonances.push_back(std::move(resonance));
+    refined->level.passes += level.passes;
+    ladder.sweeps += refined->level.passes;
+    ladder.resonances.push_back(std::move(*refined));
+  }
+  // The zero at the barrier's top lifts a broad level close under it above the top: one more
+  // level is sought there by the outgoing-wave condition alone.
+  const int next = ladder.below_top;
+  const bool asked = !wanted || std::find(wanted->begin(), wanted->end(), next) != wanted->end();
+  if (asked) {
+    const double from =
+        std::max(ladder.resonances.empty() ? asymptote : ladder.resonances.back().level.E,
+                 problem.prefix_min.back());
+    const double E = ladder.barrier.top - 0.25 * (ladder.barrier.top - from);
+    const Outer outer = OuterSamples(curve, problem, E);
+    std::optional<Resonance> refined;
+    if (outer.reached)
+      refined = Refine(problem, outer, E, next, asymptote, ladder.barrier.top, settings);
+    if (refined) {
+      ladder.sweeps += refined->level.passes;
+      ladder.resonances.push_back(std::move(*refined));
+      ++ladder.below_top;
+      ladder.missing.erase(std::remove_if(ladder.missing.begin(), ladder.missing.end(),
+                                          [&](const Unfound &u) { return u.v == next; }),
+                           ladder.missing.end());
+    }
   }
   for (Resonance &resonance : ladder.resonances)
     resonance.near_top = ladder.barrier.top - resonance.level.E < resonance.width;
