@@ -23,11 +23,20 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kRoundingGrowth = 0.1;
 constexpr int kNoteDigits = 8; // significant digits of the numbers in the notes
 
-// Walks from `r` by steps of about `step` in direction `sign` until V(r) >= E or `limit`.
+// Walks from `r` by steps of about `step` in direction `sign` until V(r) >= E or `limit`, and on
+// to `limit` for any further stretch where V < E (a second well): the outermost turning point.
 double TurningPoint(const Curve &curve, double E, double r, int sign, double limit) {
-  double step = 1e-3;
-  while ((sign > 0 ? r < limit : r > limit) && curve(r) < E)
+  const double step = 1e-3;
+  auto within = [&](double at) { return sign > 0 ? at < limit : at > limit; };
+  while (within(r) && curve(r) < E)
     r += sign * step;
+  for (double beyond = r; within(beyond); beyond += sign * step)
+    if (curve(beyond) < E) {
+      r = beyond;
+      while (within(r) && curve(r) < E)
+        r += sign * step;
+      beyond = r;
+    }
   return sign > 0 ? std::min(r, limit) : std::max(r, limit);
 }
 

@@ -200,6 +200,8 @@ Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLeve
     level.warnings.push_back("near-asymptote");
   if (too_fine)
     level.warnings.push_back("rounding");
+  if (found.degenerate)
+    level.warnings.push_back("degenerate");
   // The share of the level beyond a table's points, where the curve is only its extension.
   double beyond_table = 0;
   for (std::size_t k = 0; k < found.psi.size(); ++k)

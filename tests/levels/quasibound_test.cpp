@@ -56,8 +56,7 @@ double PhaseShift(double E, double J) {
   const double r1 = a + at1 * h, r2 = b;
   const auto l = static_cast<unsigned>(J);
   const double j1 = k * r1 * std::sph_bessel(l, k * r1), j2 = k * r2 * std::sph_bessel(l, k * r2);
-  const double y1 = k * r1 * std::sph_neumann(l, k * r1),
-               y2 = k * r2 * std::sph_neumann(l, k * r2);
+  const double y1 = k * r1 * std::sph_neumann(l, k * r1), y2 = k * r2 * std::sph_neumann(l, k * r2);
   return std::atan((u1 * j2 - u2 * j1) / (u1 * y2 - u2 * y1));
 }
 
@@ -85,7 +84,9 @@ BreitWigner FitResonance(double E0, double guess, double J) {
     if (change > kPi / 2)
       change -= kPi;
     const double slope = change / (hi - lo);
-    auto R = [&](double E) { return ModPi(PhaseShift(E, J) - (delta_lo - tail + slope * (E - lo))); };
+    auto R = [&](double E) {
+      return ModPi(PhaseShift(E, J) - (delta_lo - tail + slope * (E - lo)));
+    };
     auto crossing = [&](double target) {
       double a = lo, b = hi;
       for (int step = 0; step < 60 && b - a > 1e-13 * b; ++step) {
@@ -157,8 +158,8 @@ TEST(Quasibound, PositionsAndWidthsMatchTheBreitWignerFitOfThePhaseShift) {
     const Level &level = Find(table, c.v, c.J);
     ASSERT_TRUE(level.quasibound);
     const BreitWigner fit = FitResonance(level.E, level.width, c.J);
-    SCOPED_TRACE("v = " + std::to_string(c.v) + ", J = " + std::to_string(c.J) +
-                 ": width " + std::to_string(level.width) + ", fit " + std::to_string(fit.width));
+    SCOPED_TRACE("v = " + std::to_string(c.v) + ", J = " + std::to_string(c.J) + ": width " +
+                 std::to_string(level.width) + ", fit " + std::to_string(fit.width));
     // Below 1e-6 cm-1 the rounding noise of delta, amplified by the resonance, limits the fit.
     EXPECT_NEAR(fit.width, level.width, (level.width < 1e-6 ? 2e-2 : 5e-3) * fit.width);
     EXPECT_NEAR(fit.position, level.E, 1e-6 + 5e-3 * fit.width);
@@ -227,9 +228,9 @@ TEST(Quasibound, MissingLevelsSayWhetherTheyLieAboveTheBarrierOrNeedQuasibound) 
   // Without a barrier (J = 0) the message stays the bound one.
   request.J = {0};
   request.v = std::vector<int>{40};
-  EXPECT_NE(std::string::npos, ComputeLevels(kH2, kMass, request)
-                                   .missing.at(0)
-                                   .reason.find("above the last bound level"));
+  EXPECT_NE(
+      std::string::npos,
+      ComputeLevels(kH2, kMass, request).missing.at(0).reason.find("above the last bound level"));
 }
 
 TEST(Quasibound, ALevelWithinItsWidthOfTheTopIsFlaggedAndOneLiftedAboveTheTopByTheZeroIsFound) {
