@@ -29,7 +29,6 @@ namespace {
 
 constexpr double kNearAsymptoteFraction = 1e-3; // of the well depth
 constexpr double kCoarseStep = 0.3;             // h k at the bottom of the well
-constexpr double kTailAmplitude = 1e-6;         // of the largest |psi|, at a grid end
 
 // The shortest text that reads back as `value`: a constant as the program holds it.
 std::string ExactText(double value) {
@@ -155,18 +154,22 @@ double Crossing(const Curve &curve, const RadialProblem &problem, int i, double 
 // of: there the curve is the extension the notes describe, not the table.
 constexpr double kBeyondTableShare = 1e-9;
 
-bool TailNotDecayed(const std::vector<double> &psi, bool at_front) {
-  double largest = 0;
-  for (double value : psi)
-    largest = std::max(largest, std::fabs(value));
-  const std::size_t n = psi.size();
-  const double end = at_front ? std::max(std::fabs(psi[0]), std::fabs(psi[1]))
-                              : std::max(std::fabs(psi[n - 1]), std::fabs(psi[n - 2]));
-  return end > kTailAmplitude * largest;
+// What the zero boundary at one end of a level's region costs it, cm-1: moving a wall where
+// psi = 0 by dL shifts the level by Bc psi'(L)^2 dL, so a wall at L in place of none costs about
+// Bc psi'(L)^2 / (2 kappa), the tail beyond decaying as exp(-kappa r) (kappa at the end; where
+// the end lies in the allowed region, the whole region's length stands for 1 / (2 kappa)).
+double TailCost(const RadialProblem &problem, const FoundLevel &found, bool at_front) {
+  const std::size_t n = found.psi.size();
+  const int end = at_front ? found.region.lo : found.region.hi;
+  const double slope = (at_front ? found.psi[1] : found.psi[n - 2]) / problem.h;
+  const double above = problem.U[static_cast<std::size_t>(end)] - found.Esweep;
+  const double length = static_cast<double>(n) * problem.h;
+  const double reach = above > 0 ? std::min(0.5 / std::sqrt(above / problem.Bc), length) : length;
+  return problem.Bc * slope * slope * reach;
 }
 
 Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLevel &found, double J,
-               double asymptote, bool too_fine, bool keep_wavefunction,
+               double asymptote, bool too_fine, bool keep_wavefunction, double tolerance,
                std::vector<double> &buffer) {
   Level level;
   level.v = found.v;
@@ -189,9 +192,9 @@ Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLeve
   const int outer = region.matching;
   level.r_outer =
       outer < problem.Last() ? Crossing(curve, problem, outer, found.E) : problem.R(problem.Last());
-  if (region.clipped_lo && TailNotDecayed(found.psi, true))
+  if (region.clipped_lo && TailCost(problem, found, true) > tolerance)
     level.warnings.push_back("tail-left");
-  if (region.clipped_hi && TailNotDecayed(found.psi, false))
+  if (region.clipped_hi && TailCost(problem, found, false) > tolerance)
     level.warnings.push_back("tail-right");
   const double Umin = problem.prefix_min.back();
   if (problem.h * std::sqrt((found.E - Umin) / problem.Bc) > kCoarseStep)
@@ -322,9 +325,9 @@ struct JSearch {
 // beyond the top is the outgoing wave, and the asymptote lies below it).
 Level DescribeResonance(const Curve &curve, const QuasiboundLadder &quasi,
                         const Resonance &resonance, double J, bool too_fine, bool keep_wavefunction,
-                        std::vector<double> &buffer) {
+                        double tolerance, std::vector<double> &buffer) {
   Level level = Describe(curve, quasi.problem, resonance.level, J, quasi.barrier.top, too_fine,
-                         keep_wavefunction, buffer);
+                         keep_wavefunction, tolerance, buffer);
   auto &warnings = level.warnings;
   warnings.erase(std::remove_if(warnings.begin(), warnings.end(),
                                 [](const std::string &word) {
@@ -418,14 +421,14 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       const auto [k, n] = found[index];
       std::vector<double> buffer;
       if (index >= bound_found) {
-        searches[k].resonances[n] =
-            DescribeResonance(curve, searches[k].quasi, searches[k].quasi.resonances[n],
-                              request.J[first + k], too_fine, request.wavefunctions, buffer);
+        searches[k].resonances[n] = DescribeResonance(
+            curve, searches[k].quasi, searches[k].quasi.resonances[n], request.J[first + k],
+            too_fine, request.wavefunctions, request.tolerance, buffer);
         return;
       }
       searches[k].levels[n] =
           Describe(curve, searches[k].problem, searches[k].ladder.levels[n], request.J[first + k],
-                   table.asymptote, too_fine, request.wavefunctions, buffer);
+                   table.asymptote, too_fine, request.wavefunctions, request.tolerance, buffer);
     });
     for (std::size_t k = 0; k < count; ++k) {
       table.sweeps += searches[k].ladder.sweeps;
