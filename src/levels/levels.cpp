@@ -3,6 +3,7 @@
 #include "levels/levels.h"
 
 #include "levels/grid_choice.h"
+#include "levels/interpolation_error.h"
 #include "levels/level_search.h"
 #include "levels/note_text.h"
 #include "levels/numerov.h"
@@ -319,6 +320,7 @@ struct JSearch {
   std::vector<Level> levels;
   QuasiboundLadder quasi;
   std::vector<Level> resonances;
+  std::vector<double> interpolation; // each level's estimated interpolation error, cm-1
 };
 
 // A quasibound level's row: its width, and the warnings of a level behind a barrier (its tail
@@ -369,6 +371,8 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   const double h = (grid.r_max - grid.r_min) / grid.intervals;
   const std::vector<double> V = curve.Sample(grid.r_min, h, grid.intervals);
   table.asymptote = AsymptoteWithin(curve, V);
+  const std::optional<std::vector<double>> thinned =
+      ThinnedTableSamples(potential, grid.r_min, h, grid.intervals);
   if (curve.IsSeries())
     table.notes.push_back("asymptote: " + Text(table.asymptote) +
                           " cm-1, the lower of the series' barrier tops within the grid and the "
@@ -392,8 +396,10 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   // depends on its inputs alone, so the table is the same for every thread count.
   SearchSettings settings;
   settings.tolerance = request.tolerance;
-  int at_floor = 0;         // levels whose corrections stalled above the tolerance
-  double largest_floor = 0; // the largest of their last corrections, cm-1
+  double worst_interpolation = -1; // the largest estimated interpolation error, cm-1
+  std::string worst_level;         // its v and J
+  int at_floor = 0;                // levels whose corrections stalled above the tolerance
+  double largest_floor = 0;        // the largest of their last corrections, cm-1
   const std::size_t batch_size = static_cast<std::size_t>(request.jobs);
   for (std::size_t first = 0; first < request.J.size(); first += batch_size) {
     const std::size_t count = std::min(batch_size, request.J.size() - first);
@@ -403,6 +409,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       searches[k].problem = MakeProblem(V, grid.r_min, h, Bc, J * (J + 1));
       searches[k].ladder = FindLevels(searches[k].problem, table.asymptote, request.v, settings);
       searches[k].levels.resize(searches[k].ladder.levels.size());
+      searches[k].interpolation.resize(searches[k].ladder.levels.size());
       if (request.quasibound) {
         searches[k].quasi = FindQuasibound(curve, Bc, J * (J + 1), grid.r_min, h, table.asymptote,
                                            searches[k].ladder.bound, request.v, settings);
@@ -429,9 +436,22 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       searches[k].levels[n] =
           Describe(curve, searches[k].problem, searches[k].ladder.levels[n], request.J[first + k],
                    table.asymptote, too_fine, request.wavefunctions, request.tolerance, buffer);
+      if (thinned) {
+        const FoundLevel &level = searches[k].ladder.levels[n];
+        const double error = InterpolationError(V, *thinned, level.region.lo, level.psi, h);
+        searches[k].interpolation[n] = error;
+        if (error > request.tolerance)
+          searches[k].levels[n].warnings.push_back("interpolation");
+      }
     });
     for (std::size_t k = 0; k < count; ++k) {
       table.sweeps += searches[k].ladder.sweeps;
+      for (std::size_t n = 0; n < searches[k].interpolation.size(); ++n)
+        if (searches[k].interpolation[n] > worst_interpolation) {
+          worst_interpolation = searches[k].interpolation[n];
+          worst_level = "v = " + std::to_string(searches[k].ladder.levels[n].v) +
+                        ", J = " + Text(request.J[first + k]);
+        }
       for (const FoundLevel &level : searches[k].ladder.levels)
         if (level.last_correction > request.tolerance) {
           ++at_floor;
@@ -474,6 +494,12 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
               {v, request.J[first + k], AboveTheGridsLevels(v, ladder.bound, own_count())});
     }
   }
+  if (thinned && worst_interpolation >= 0)
+    table.notes.push_back(
+        "interpolation: the cubic spline's error in each level, estimated as its shift on the "
+        "spline of every other point over 15 (the h^4 ratio of the two, less one), is at most " +
+        Text(worst_interpolation, 3) + " cm-1 (" + worst_level +
+        "); warning interpolation where it exceeds the tolerance");
   if (at_floor > 0)
     table.notes.push_back(
         "tolerance: " + Text(request.tolerance) +
