@@ -145,7 +145,14 @@ std::vector<std::string> TableNotes(const levels::LevelTable &table, const Table
        "warnings: tail-left, tail-right (the wave function has not decayed at that end of the "
        "grid), coarse (too few points per node), near-asymptote (the level is close to the "
        "asymptote), rounding (a given grid's step is finer than where rounding overtakes "
-       "Numerov's error), extrapolated (part of the level lies beyond the points of a table)"});
+       "Numerov's error), extrapolated (part of the level lies beyond the points of a table), "
+       "interpolation (a table's spline may move the level by more than the tolerance), "
+       "degenerate (no node count tells this level from its partner in another well: both have "
+       "one energy)"});
+  if (table.quasibound)
+    notes.push_back("width: FWHM in cm-1 (0 for a bound level); quasibound: 1 for a level above "
+                    "the asymptote behind the centrifugal barrier; warning near-barrier-top: "
+                    "within its width of the barrier's top");
   return notes;
 }
 
