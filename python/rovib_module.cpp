@@ -231,7 +231,7 @@ std::optional<levels::GridSpec> GridOf(const py::object &grid) {
 
 levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const py::object &grid,
                                const py::object &tolerance, const py::object &jobs,
-                               bool wavefunctions) {
+                               bool wavefunctions, bool quasibound = false) {
   levels::LevelRequest request;
   request.J = RotationalNumbersOf(J);
   request.v = VibrationalNumbersOf(v);
@@ -244,6 +244,7 @@ levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const p
   if (request.jobs < 1)
     throw py::value_error("jobs must be at least 1");
   request.wavefunctions = wavefunctions;
+  request.quasibound = quasibound;
   return request;
 }
 
@@ -281,9 +282,9 @@ std::string WarningText(const Level &level) {
 
 py::dict Levels(const py::object &potential, double reduced_mass, const py::object &J,
                 const py::object &v, const py::object &grid, const py::object &tolerance,
-                const py::object &jobs) {
+                const py::object &jobs, bool quasibound) {
   const LevelTable table =
-      Compute(potential, reduced_mass, RequestOf(J, v, grid, tolerance, jobs, false));
+      Compute(potential, reduced_mass, RequestOf(J, v, grid, tolerance, jobs, false, quasibound));
   WarnMissing(table);
   const auto n = static_cast<py::ssize_t>(table.levels.size());
   py::array_t<std::int64_t> vs(n), passes(n);
@@ -314,6 +315,16 @@ py::dict Levels(const py::object &potential, double reduced_mass, const py::obje
   columns["r_inner"] = ArrayOf(r_inner);
   columns["r_outer"] = ArrayOf(r_outer);
   columns["passes"] = passes;
+  if (quasibound) {
+    std::vector<double> width;
+    py::array_t<bool> flag(n);
+    for (py::ssize_t i = 0; i < n; ++i) {
+      width.push_back(table.levels[static_cast<std::size_t>(i)].width);
+      flag.mutable_at(i) = table.levels[static_cast<std::size_t>(i)].quasibound;
+    }
+    columns["width"] = ArrayOf(width);
+    columns["quasibound"] = flag;
+  }
   columns["warnings"] = py::module_::import("numpy").attr("array")(warnings, "dtype"_a = "object");
   return columns;
 }
@@ -515,6 +526,9 @@ void DefineLevel(py::module_ &m) {
       .def_readonly("r_mean", &Level::r_mean, "<r>, angstrom")
       .def_readonly("r_inner", &Level::r_inner, "inner classical turning point, angstrom")
       .def_readonly("r_outer", &Level::r_outer, "outer classical turning point, angstrom")
+      .def_readonly("width", &Level::width, "FWHM of a quasibound level, cm-1 (0: bound)")
+      .def_readonly("quasibound", &Level::quasibound,
+                    "above the asymptote, behind the centrifugal barrier")
       .def_property_readonly("turning_points",
                              [](const Level &l) { return py::make_tuple(l.r_inner, l.r_outer); })
       .def_readonly("passes", &Level::passes)
@@ -576,9 +590,11 @@ PYBIND11_MODULE(rovib, m) {
   DefineLevel(m);
   const auto none = py::none();
   m.def("levels", &Levels, "potential"_a, "reduced_mass"_a, "J"_a = 0, "v"_a = "all",
-        "grid"_a = none, "tolerance"_a = none, "jobs"_a = none,
+        "grid"_a = none, "tolerance"_a = none, "jobs"_a = none, "quasibound"_a = false,
         "The table of levels as rovib-levels prints it: a dict of numpy arrays, one per column "
-        "(v J E Bv Dv Hv r_mean r_inner r_outer passes warnings), in the order of J then v.");
+        "(v J E Bv Dv Hv r_mean r_inner r_outer passes warnings), in the order of J then v; with "
+        "quasibound=True also the levels behind each J's centrifugal barrier and the columns "
+        "width (FWHM, cm-1) and quasibound.");
   m.def("ladder", &Ladder, "potential"_a, "reduced_mass"_a, "J"_a = 0, "v"_a = "all",
         "grid"_a = none, "tolerance"_a = none, "jobs"_a = none,
         "The same levels as `levels`, as a list of rovib.Level with their wave functions.");
