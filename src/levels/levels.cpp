@@ -305,7 +305,10 @@ std::optional<std::string> AboveTheBound(const Curve &curve, double Bc,
 }
 
 // The note on one J's barrier: where its top lies and how many levels it holds.
-std::string BarrierNote(const QuasiboundLadder &quasi, double J) {
+std::string BarrierNote(const QuasiboundLadder &quasi, double J, bool series) {
+  if (series)
+    return "barrier: J = " + Text(J) +
+           ": quasibound levels are not sought for a series, whose own barrier bounds its levels";
   if (!quasi.barrier.found)
     return "barrier: J = " + Text(J) + ": no centrifugal barrier above the asymptote";
   return "barrier: J = " + Text(J) + ": top " + Text(quasi.barrier.top) + " cm-1 at " +
@@ -465,7 +468,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       const QuasiboundLadder &quasi = searches[k].quasi;
       table.sweeps += quasi.sweeps;
       if (request.quasibound)
-        table.notes.push_back(BarrierNote(quasi, request.J[first + k]));
+        table.notes.push_back(BarrierNote(quasi, request.J[first + k], curve.IsSeries()));
       std::optional<int> own; // counted once per J, and only when needed
       const auto own_count = [&] {
         if (!own)

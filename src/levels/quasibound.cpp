@@ -278,31 +278,28 @@ Barrier FindBarrier(const Curve &curve, double Bc, double x, double asymptote) {
   if (curve.IsSeries() || !(x > 0) || !curve.HasWell())
     return barrier;
   const double limit = std::min(curve.ROuterLimit(), curve.RWell() + kFurthestBarrier);
-  double r = curve.RWell();
-  double here = UAt(curve, Bc, x, r);
-  while (r < limit) {
-    // Down to the next minimum, up to the next maximum.
-    double next = UAt(curve, Bc, x, r + kBarrierStep);
-    while (r < limit && next <= here) {
-      r += kBarrierStep;
-      here = next;
-      next = UAt(curve, Bc, x, r + kBarrierStep);
+  const double start = curve.RWell();
+  const auto steps = static_cast<long>(std::max(0.0, (limit - start) / kBarrierStep));
+  double previous = UAt(curve, Bc, x, start);
+  bool rising = false;
+  for (long k = 1; k <= steps; ++k) {
+    const double r = start + static_cast<double>(k) * kBarrierStep;
+    const double here = UAt(curve, Bc, x, r);
+    if (here > previous) {
+      rising = true;
+    } else if (rising && here < previous) {
+      // A maximum within the last two steps.
+      rising = false;
+      const double peak = Peak(curve, Bc, x, r - 2 * kBarrierStep, r);
+      const double top = UAt(curve, Bc, x, peak);
+      if (top > asymptote) {
+        barrier.found = true;
+        barrier.r = peak;
+        barrier.top = top;
+        return barrier;
+      }
     }
-    while (r < limit && next > here) {
-      r += kBarrierStep;
-      here = next;
-      next = UAt(curve, Bc, x, r + kBarrierStep);
-    }
-    if (!(r < limit))
-      break;
-    const double peak = Peak(curve, Bc, x, r - kBarrierStep, r + kBarrierStep);
-    const double top = UAt(curve, Bc, x, peak);
-    if (top > asymptote) {
-      barrier.found = true;
-      barrier.r = peak;
-      barrier.top = top;
-      return barrier;
-    }
+    previous = here;
   }
   return barrier;
 }
@@ -317,7 +314,8 @@ RadialProblem ProblemToTop(const Curve &curve, double Bc, double x, double r_min
 }
 
 bool Searchable(const Barrier &barrier, double r_min, double h) {
-  return barrier.found && barrier.r - r_min > (kFewestIntervals + 4) * h;
+  return barrier.found && barrier.r - r_min > (kFewestIntervals + 4) * h &&
+         barrier.r - r_min < kMostGridIntervals * h;
 }
 
 } // namespace
