@@ -107,7 +107,7 @@ Trial Evaluate(const RadialProblem &problem, const Outer &outer, double E, doubl
   if (region.hi <= region.lo || m < outer.first || m + 1 >= top || outer.last - 2 <= top) {
     return trial;
   }
-  auto T_of = [&](int j) {
+  auto numerov_t = [&](int j) {
     return scale * (E - outer.U[static_cast<std::size_t>(j - outer.first)]);
   };
   // Outward from psi(lo) = 0 to m + 1.
@@ -140,9 +140,9 @@ Trial Evaluate(const RadialProblem &problem, const Outer &outer, double E, doubl
   };
   const double k1 = k_of(last), k0 = k_of(last - 1);
   const double S0 = -0.5 * problem.h * (k0 + k1);
-  double Gr1 = (1 + T_of(last)) / std::sqrt(k1), Gi1 = 0;
-  double Gr0 = (1 + T_of(last - 1)) * std::cos(S0) / std::sqrt(k0);
-  double Gi0 = (1 + T_of(last - 1)) * std::sin(S0) / std::sqrt(k0);
+  double Gr1 = (1 + numerov_t(last)) / std::sqrt(k1), Gi1 = 0;
+  double Gr0 = (1 + numerov_t(last - 1)) * std::cos(S0) / std::sqrt(k0);
+  double Gi0 = (1 + numerov_t(last - 1)) * std::sin(S0) / std::sqrt(k0);
   const double casoratian = std::fabs(Gr0 * Gi1 - Gi0 * Gr1);
   double log_scale = 0;  // the solutions are exp(log_scale) times the values carried
   double outer_norm = 0; // sum of |phi|^2 over m+1..top, in the carried scale
@@ -153,7 +153,7 @@ Trial Evaluate(const RadialProblem &problem, const Outer &outer, double E, doubl
   std::vector<double> scale_at(static_cast<std::size_t>(stored - m + 2), 0.0);
   for (int j = last - 1; j > m; --j) {
     // (Gr0, Gi0) at j, (Gr1, Gi1) at j + 1: step to j - 1.
-    const double T = T_of(j);
+    const double T = numerov_t(j);
     const double u = (2 - 10 * T) / (1 + T);
     const double Gr = u * Gr0 - Gr1, Gi = u * Gi0 - Gi1;
     Gr1 = Gr0;
@@ -161,7 +161,7 @@ Trial Evaluate(const RadialProblem &problem, const Outer &outer, double E, doubl
     Gr0 = Gr;
     Gi0 = Gi;
     const int at = j - 1; // where (Gr0, Gi0) now lie
-    const double g = 1 + T_of(at);
+    const double g = 1 + numerov_t(at);
     if (at <= stored && at >= m) {
       re[static_cast<std::size_t>(at - m)] = Gr0 / g;
       im[static_cast<std::size_t>(at - m)] = Gi0 / g;
