@@ -15,7 +15,10 @@ namespace {
 constexpr double kTailDecay = 25;      // tails of the grid, one more than a level's own
 constexpr double kPilotStep = 0.25;    // h k_max of the coarser pilot grid
 constexpr double kErrorTarget = 25;    // the grid's error over the tolerance
-constexpr double kFurthestReach = 200; // angstrom beyond the well, at most
+constexpr double kFurthestReach = 200; // angstrom beyond the well, at most (but see ReachOf)
+// The pilot step is at most this fraction of the well's width at half its depth, so that a
+// shallow narrow well, whose levels' wavelength is longer than the well, is still drawn.
+constexpr double kWidthStep = 1.0 / 40;
 constexpr int kMostIntervals = 4000000;
 constexpr double kPi = 3.14159265358979323846;
 // Numerov's rounding error in E grows as a / h^2 with a = kRoundingGrowth epsilon Bc (measured on
@@ -23,20 +26,35 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kRoundingGrowth = 0.1;
 constexpr int kNoteDigits = 8; // significant digits of the numbers in the notes
 
-// Walks from `r` by steps of about `step` in direction `sign` until V(r) >= E or `limit`, and on
-// to `limit` for any further stretch where V < E (a second well): the outermost turning point.
+// Steps of the walks below taken at their first size (1000 angstrom of the turning point walk):
+// beyond them each step is kWalkGrowth times the last, so that a walk over any reach, or past
+// where a step no longer changes r, ends within a few thousand more.
+constexpr int kMostEvenSteps = 1000000;
+constexpr double kWalkGrowth = 1.01;
+
+// Walks from `r` by steps of 1e-3 angstrom in direction `sign` until V(r) >= E or `limit`, and
+// on to `limit` by steps of 1e-2 angstrom for any further stretch where V < E (a second well),
+// to its end: the outermost turning point.
 double TurningPoint(const Curve &curve, double E, double r, int sign, double limit) {
-  const double step = 1e-3;
   auto within = [&](double at) { return sign > 0 ? at < limit : at > limit; };
-  while (within(r) && curve(r) < E)
-    r += sign * step;
-  for (double beyond = r; within(beyond); beyond += sign * step)
-    if (curve(beyond) < E) {
-      r = beyond;
-      while (within(r) && curve(r) < E)
-        r += sign * step;
-      beyond = r;
+  auto walk = [&](double at, double step) {
+    for (int steps = 0; within(at) && curve(at) < E; ++steps) {
+      if (steps >= kMostEvenSteps)
+        step *= kWalkGrowth;
+      at += sign * step;
     }
+    return at;
+  };
+  r = walk(r, 1e-3);
+  double step = 1e-2;
+  double beyond = r;
+  for (int steps = 0; within(beyond); ++steps) {
+    if (curve(beyond) < E)
+      r = beyond = walk(beyond, 1e-3);
+    if (steps >= kMostEvenSteps)
+      step *= kWalkGrowth;
+    beyond += sign * step;
+  }
   return sign > 0 ? std::min(r, limit) : std::max(r, limit);
 }
 
@@ -45,9 +63,12 @@ double TurningPoint(const Curve &curve, double E, double r, int sign, double lim
 double TailEnd(const Curve &curve, double Bc, double E, double r, int sign, double decay,
                double limit) {
   double action = 0;
-  while (action < decay && (sign > 0 ? r < limit : r > limit)) {
+  double growth = 1;
+  for (int steps = 0; action < decay && (sign > 0 ? r < limit : r > limit); ++steps) {
+    if (steps >= kMostEvenSteps)
+      growth *= kWalkGrowth;
     const double kappa = std::sqrt(std::max(curve(r) - E, 0.0) / Bc);
-    const double step = std::min(1e-2, 0.05 / std::max(kappa, 1e-9));
+    const double step = growth * std::min(1e-2, 0.05 / std::max(kappa, 1e-9));
     action += kappa * step;
     r += sign * step;
   }
@@ -62,30 +83,35 @@ int Intervals(double r_min, double r_max, double h) {
 }
 
 // How far a grid may reach on either side of the well: the curve's limits, no closer to 0 than
-// 1e-3 of the well's r and no further out than kFurthestReach beyond it.
+// 1e-3 of the well's r and no further out than kFurthestReach beyond it, or than twice the
+// tail of a level bound by kUnfittedBindingFraction of the depth (a shallow well's tails reach
+// far).
 struct Reach {
   double inner = 0, outer = 0;
 };
-Reach ReachOf(const Curve &curve) {
+Reach ReachOf(const Curve &curve, double Bc) {
+  const double kappa = std::sqrt(kUnfittedBindingFraction * curve.Depth() / Bc);
+  const double tail = kappa > 0 ? 2 * kTailDecay / kappa : 0.0;
   return {std::max(curve.RInnerLimit(), 1e-3 * curve.RWell()),
-          std::min(curve.ROuterLimit(), curve.RWell() + kFurthestReach)};
+          std::min(curve.ROuterLimit(), curve.RWell() + std::max(kFurthestReach, tail))};
 }
 
 Ladder PilotLadder(const Curve &curve, double Bc, double r_min, double r_max, double h,
                    double asymptote, const std::optional<std::vector<int>> &wanted,
-                   double tolerance) {
+                   double tolerance, const std::atomic<bool> *cancel) {
   const int intervals = Intervals(r_min, r_max, h);
   const double step = (r_max - r_min) / intervals;
   const RadialProblem problem =
       MakeProblem(curve.Sample(r_min, step, intervals), r_min, step, Bc, 0.0);
   SearchSettings settings;
   settings.tolerance = tolerance;
+  settings.cancel = cancel;
   return FindLevels(problem, asymptote, wanted, settings);
 }
 
 // The highest level below the asymptote at J(J+1) = x on the holding grid (-inf if none).
 double TopLevelAt(const Curve &curve, double Bc, const GridSpec &holding, double h0, double x,
-                  double tolerance) {
+                  double tolerance, const std::atomic<bool> *cancel) {
   if (!(x > 0))
     return -HUGE_VAL;
   const int intervals = Intervals(holding.r_min, holding.r_max, h0);
@@ -94,6 +120,7 @@ double TopLevelAt(const Curve &curve, double Bc, const GridSpec &holding, double
       MakeProblem(curve.Sample(holding.r_min, step, intervals), holding.r_min, step, Bc, x);
   SearchSettings settings;
   settings.tolerance = tolerance;
+  settings.cancel = cancel;
   const int bound = FindLevels(problem, curve.Asymptote(), std::vector<int>{}, settings).bound;
   if (bound == 0)
     return -HUGE_VAL;
@@ -101,10 +128,21 @@ double TopLevelAt(const Curve &curve, double Bc, const GridSpec &holding, double
   return top.levels.empty() ? -HUGE_VAL : top.levels.back().E;
 }
 
+// The step of the coarser pilot grid: kPilotStep over the largest wave number in the well, or
+// kWidthStep of the well's width at half its depth if that is finer.
+double PilotStep(const Curve &curve, double Bc) {
+  const double depth = curve.Depth();
+  const auto [inner_limit, outer_limit] = ReachOf(curve, Bc);
+  const double half = curve.VWell() + 0.5 * depth;
+  const double width = TurningPoint(curve, half, curve.RWell(), +1, outer_limit) -
+                       TurningPoint(curve, half, curve.RWell(), -1, inner_limit);
+  return std::min(kPilotStep / std::sqrt(depth / Bc), kWidthStep * width);
+}
+
 } // namespace
 
 void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_min, double &r_max) {
-  const auto [inner_limit, outer_limit] = ReachOf(curve);
+  const auto [inner_limit, outer_limit] = ReachOf(curve, Bc);
   const double inner = TurningPoint(curve, E, curve.RWell(), -1, inner_limit);
   const double outer = TurningPoint(curve, E, curve.RWell(), +1, outer_limit);
   r_min = TailEnd(curve, Bc, E, inner, -1, decay, inner_limit);
@@ -112,7 +150,7 @@ void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_m
 }
 
 int WkbBoundCount(const Curve &curve, double Bc, double x) {
-  const auto [inner_limit, outer_limit] = ReachOf(curve);
+  const auto [inner_limit, outer_limit] = ReachOf(curve, Bc);
   const double A = curve.Asymptote();
   constexpr int kSamples = 200000;
   const double step = (outer_limit - inner_limit) / kSamples;
@@ -129,7 +167,7 @@ GridSpec HoldingGrid(const Curve &curve, double Bc) {
   const double Ecap = curve.Asymptote() - kUnfittedBindingFraction * depth;
   GridSpec grid;
   GridEnds(curve, Bc, Ecap, kTailDecay, grid.r_min, grid.r_max);
-  const double h0 = kPilotStep / std::sqrt(depth / Bc);
+  const double h0 = PilotStep(curve, Bc);
   grid.intervals = Intervals(grid.r_min, grid.r_max, h0);
   return grid;
 }
@@ -143,10 +181,10 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   const double Ecap = curve.Asymptote() - kUnfittedBindingFraction * depth;
   const GridSpec holding = HoldingGrid(curve, Bc);
   double r_min = holding.r_min, r_max = holding.r_max;
-  const double h0 = kPilotStep / std::sqrt(depth / Bc);
+  const double h0 = PilotStep(curve, Bc);
   const double tolerance = std::min(request.tolerance, 1e-6);
-  const Ladder coarse =
-      PilotLadder(curve, Bc, r_min, r_max, h0, curve.Asymptote(), request.v, tolerance);
+  const Ladder coarse = PilotLadder(curve, Bc, r_min, r_max, h0, curve.Asymptote(), request.v,
+                                    tolerance, request.cancel);
 
   // The highest level asked for, with the largest rotational energy asked for on top.
   double x_max = 0;
@@ -169,7 +207,7 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   double level_r_max = r_max;
   if (!request.v && highest != coarse.levels.end()) {
     double level_r_min = 0;
-    GridEnds(curve, Bc, std::max(highest->E, TopLevelAt(curve, Bc, holding, h0, x_max, tolerance)),
+    GridEnds(curve, Bc, std::max(highest->E, TopLevelAt(curve, Bc, holding, h0, x_max, tolerance, request.cancel)),
              kTailDecay, level_r_min, level_r_max);
   }
 
@@ -196,8 +234,8 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   double h = h0;
   double c_max = 0; // the largest h^4 coefficient of the samples, cm-1 / angstrom^4
   if (!sample.empty()) {
-    const Ladder fine =
-        PilotLadder(curve, Bc, r_min, r_max, h0 / 2, curve.Asymptote(), sample, tolerance);
+    const Ladder fine = PilotLadder(curve, Bc, r_min, r_max, h0 / 2, curve.Asymptote(), sample,
+                                    tolerance, request.cancel);
     const double target = kErrorTarget * request.tolerance;
     for (const auto &level : fine.levels) {
       const auto at = std::find(sample.begin(), sample.end(), level.v);

@@ -1,6 +1,9 @@
 // The levels of one J: node counts bracket each v, Cooley's correction converges it.
 #include "levels/level_search.h"
 
+#include "levels/levels.h"
+#include "levels/note_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -12,6 +15,12 @@ namespace rovib::levels {
 namespace {
 
 constexpr double kRoundingFloor = 1e-11; // relative size of a correction that is rounding
+// Cooley's correction divides the rounding of the mismatch (about epsilon) by scale times the
+// points of the region: on a very fine grid that noise, times this margin, is its floor.
+constexpr double kSweepNoiseMargin = 10;
+// The most node counts one narrowing of a bracket takes: at least every third one halves it, so
+// 200 take any bracket of double precision down past its rounding.
+constexpr int kMostNarrowingCounts = 200;
 
 // The level index q(E) of a Morse well with the bottom, harmonic quantum and depth of the
 // problem's: level v lies at q = v + 1/2, so v - 1/2 < q(E) <= v + 1/2 where v levels lie below
@@ -53,6 +62,7 @@ struct Known {
 struct Bracket {
   double below = 0, above = 0;
   Known at_below, at_above;
+  bool stalled = false; // node counts can narrow it no further (its ends a rounding apart)
 
   double Width() const { return above - below; }
   double Middle() const { return 0.5 * (below + above); }
@@ -118,8 +128,9 @@ int TwistedCount(const RadialProblem &problem, double E, const Region &region) {
 // Every node count taken for one J, so that each serves every later level's bracket.
 class CountBook {
 public:
-  CountBook(const RadialProblem &problem, double decay, bool twisted = false)
-      : problem_(problem), decay_(decay), twisted_(twisted) {}
+  CountBook(const RadialProblem &problem, double decay, const std::atomic<bool> *cancel,
+            bool twisted = false)
+      : problem_(problem), decay_(decay), cancel_(cancel), twisted_(twisted) {}
 
   // The model the indices of counted energies come from (those counted so far relabelled).
   void SetModel(const IndexModel &model) {
@@ -129,6 +140,7 @@ public:
         known = Label(E, known.count);
   }
   int Count(double E) {
+    ThrowIfCancelled(cancel_);
     const auto known = book_.find(E);
     if (known != book_.end())
       return known->second.count;
@@ -177,6 +189,7 @@ private:
 
   const RadialProblem &problem_;
   double decay_;
+  const std::atomic<bool> *cancel_;
   bool twisted_; // counted from both ends, twisted at the barrier
   IndexModel model_{0, 0, 0, 0};
   std::map<double, Known> book_;
@@ -222,21 +235,35 @@ void Normalise(std::vector<double> &psi, double h) {
 
 // Narrows the bracket of level v by node counts until its lower end holds v levels (and, if
 // `both`, its upper end v + 1): each count aims at the index of the side still open (v, then
-// v + 1), and two counts in a row that close neither side are followed by a halving.
+// v + 1), and two counts in a row that close neither side are followed by a halving. A bracket
+// whose ends lie a rounding apart (no energy between them), or that kMostNarrowingCounts counts
+// leave open, is returned stalled.
 Bracket Isolate(CountBook &book, int v, const IndexModel &model, bool both, double tolerance) {
   Bracket bracket = book.Around(v);
   int misses = 0; // in a row
   auto open = [&]() {
     return bracket.at_below.count < v || (both && bracket.at_above.count > v + 1);
   };
-  while (open() && bracket.Width() > tolerance) {
+  for (int counts = 0; open() && bracket.Width() > tolerance; ++counts) {
     const int aim = bracket.at_below.count < v ? v : v + 1;
     const double E = misses >= 2 ? bracket.Middle() : bracket.EnergyOf(model, aim);
+    if (counts == kMostNarrowingCounts || !bracket.Holds(E)) {
+      bracket.stalled = true;
+      break;
+    }
     const int count = book.Count(E);
     misses = count == v || count == v + 1 ? 0 : misses + 1;
     bracket = book.Around(v);
   }
   return bracket;
+}
+
+// Why a stalled bracket holds no converged level.
+std::string Unresolved(const Bracket &bracket) {
+  return "no convergence: node counts cannot narrow the level's bracket within double precision (" +
+         std::to_string(bracket.at_below.count) + " levels below " + Text(bracket.below) +
+         " cm-1, " + std::to_string(bracket.at_above.count) + " below " + Text(bracket.above) +
+         "): the grid may be too coarse for the curve, or the curve too steep";
 }
 
 // Level v, which lies below the asymptote: from `estimate` when it lies in the known bracket,
@@ -255,20 +282,39 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
     // Where the model fits the count at the lower end, its estimate holds from there; else the
     // upper end is closed too, for an estimate between both.
     bracket = Isolate(book, v, model, false, settings.tolerance);
-    if (!bracket.at_below.fits)
+    if (!bracket.stalled && !bracket.at_below.fits)
       bracket = Isolate(book, v, model, true, settings.tolerance);
+    if (bracket.stalled) {
+      reason = Unresolved(bracket);
+      return std::nullopt;
+    }
     E = bracket.EnergyOf(model, v + 0.5);
   }
   double previous_size = HUGE_VAL;
   for (int pass = 1; pass <= settings.max_passes; ++pass) {
+    ThrowIfCancelled(settings.cancel);
     const Region region = RegionAt(problem, E, settings.decay);
+    if (region.hi < region.lo || !bracket.Holds(E)) {
+      // Below the whole curve no level lies: the count there (0) narrows the bracket from below.
+      if (bracket.Holds(E))
+        book.Count(E);
+      bracket = Isolate(book, v, model, true, settings.tolerance);
+      if (bracket.stalled || !bracket.Holds(bracket.Middle())) {
+        reason = Unresolved(bracket);
+        return std::nullopt;
+      }
+      E = bracket.Middle();
+      continue;
+    }
     const SweepResult sweep = MatchedSweep(problem, E, region, psi);
     level.passes = pass;
     const double size = std::fabs(sweep.correction);
-    // Converged: within the tolerance, or at the rounding floor of the sweep (about 1e-13 |E|),
-    // where the corrections stop shrinking.
-    const bool small = size <= settings.tolerance ||
-                       (size >= 0.5 * previous_size && size <= kRoundingFloor * (std::fabs(E) + 1));
+    // Converged: within the tolerance, or at the rounding floor of the sweep (about 1e-13 |E|,
+    // or the noise of a very fine grid), where the corrections stop shrinking.
+    const double noise = kSweepNoiseMargin * std::numeric_limits<double>::epsilon() /
+                         (problem.scale * (region.hi - region.lo));
+    const double floor = std::max(kRoundingFloor * (std::fabs(E) + 1), noise);
+    const bool small = size <= settings.tolerance || (size >= 0.5 * previous_size && size <= floor);
     previous_size = size;
     if (small && sweep.nodes == v) {
       level.Esweep = E;
@@ -291,6 +337,10 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
     const bool inner = E > bracket.below + quarter && E < bracket.above - quarter;
     book.Count(small && inner ? E : bracket.Middle());
     bracket = Isolate(book, v, model, true, settings.tolerance);
+    if (bracket.stalled) {
+      reason = Unresolved(bracket);
+      return std::nullopt;
+    }
     if (!(bracket.Width() > settings.tolerance))
       break;
     E = bracket.Middle();
@@ -333,6 +383,13 @@ double Resolution(double E, const RadialProblem &problem) {
          (std::fabs(E) + std::fabs(problem.prefix_min.back()) + 1);
 }
 
+// h k at a level beyond which a grid is too coarse to call two levels it cannot count apart
+// degenerate (the "coarse" warning's threshold).
+constexpr double kCoarseForPairs = 0.3;
+// The fewest points of the allowed region a group of levels no count tells apart needs to be
+// called degenerate: fewer, and they are the grid's, not the curve's.
+constexpr long kFewestAllowedForPairs = 32;
+
 // How closely a node count can tell two levels of a double well apart: the rounding of the
 // sweep's ratios, grown over the points of the region, in units of the well's level spacing
 // (hbar omega / pi), with a margin of ten. A pair split by less is counted apart by rounding
@@ -366,7 +423,8 @@ SweepResult SweepInOwnWell(const RadialProblem &problem, double E, double decay,
 // of the count (SplitNoise) are a group too.
 std::optional<FoundLevel> SeparateLevel(const RadialProblem &problem, CountBook &book, int v,
                                         const IndexModel &model, const SearchSettings &settings,
-                                        std::vector<double> &psi, std::pair<int, int> &group) {
+                                        std::vector<double> &psi, std::pair<int, int> &group,
+                                        std::string &reason) {
   Bracket bracket = book.Around(v);
   bracket = Isolate(book, v, model, true, Resolution(bracket.above, problem));
   FoundLevel level;
@@ -381,6 +439,17 @@ std::optional<FoundLevel> SeparateLevel(const RadialProblem &problem, CountBook 
       ++level.passes;
     }
   } else {
+    // Levels no count tells apart are a degenerate group only where the grid resolves them: on
+    // a grid too coarse for the curve (a slip in a table rings into a spike a point or two
+    // wide) the count jumps for want of points.
+    const double middle = bracket.Middle();
+    const double k = std::sqrt(std::max(middle - problem.prefix_min.back(), 0.0) / problem.Bc);
+    const auto allowed =
+        std::count_if(problem.U.begin(), problem.U.end(), [&](double u) { return u < middle; });
+    if (problem.h * k > kCoarseForPairs || allowed < kFewestAllowedForPairs) {
+      reason = Unresolved(bracket);
+      return std::nullopt;
+    }
     level.degenerate = true;
     group = {std::min(v, bracket.at_below.count), bracket.at_above.count - 1};
   }
@@ -422,8 +491,15 @@ std::optional<FoundLevel> SeparateLevel(const RadialProblem &problem, CountBook 
 Ladder FindLevels(const RadialProblem &problem, double asymptote,
                   const std::optional<std::vector<int>> &wanted, const SearchSettings &settings) {
   Ladder ladder;
+  if (problem.U.empty() || std::isnan(asymptote)) {
+    // No grid, or a curve undefined there (a series overflowing): nothing can be counted.
+    if (wanted)
+      for (int v : std::set<int>(wanted->begin(), wanted->end()))
+        ladder.missing.push_back({v, "the curve has no value on this grid to bound levels below"});
+    return ladder;
+  }
   const bool several_wells = HasSeveralWells(problem);
-  CountBook book(problem, settings.decay, several_wells);
+  CountBook book(problem, settings.decay, settings.cancel, several_wells);
   book.Record(problem.prefix_min.back(), 0, 0.0);
   ladder.bound = book.Count(asymptote);
   std::set<int> targets;
@@ -448,7 +524,11 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
     std::string reason;
     if (several_wells) {
       std::pair<int, int> group;
-      auto level = SeparateLevel(problem, book, v, model, settings, psi, group);
+      auto level = SeparateLevel(problem, book, v, model, settings, psi, group, reason);
+      if (!level) {
+        ladder.missing.push_back({v, reason});
+        continue;
+      }
       if (level->degenerate)
         groups.push_back(group);
       found[v] = level->E;

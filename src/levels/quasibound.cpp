@@ -412,12 +412,16 @@ QuasiboundLadder FindQuasibound(const Curve &curve, double Bc, double x, double 
 std::string AboveBoundReason(int v, int own, const Barrier &barrier, int below_top, bool sought) {
   const std::string where = "the top of the centrifugal barrier, " + Text(barrier.top) +
                             " cm-1 at " + Text(barrier.r) + " angstrom";
+  if (v >= below_top && below_top <= own)
+    return "above " + where + ": the potential has " + std::to_string(own) +
+           " bound levels at this J" +
+           (own > 0 ? " (v = 0.." + std::to_string(own - 1) + ")" : std::string()) +
+           " and none behind the barrier";
   if (v >= below_top)
     return "above " + where + ": the potential has " + std::to_string(below_top) +
-           " levels below it at this J" +
-           (below_top > 0 ? " (v = 0.." + std::to_string(below_top - 1) + ")" : std::string()) +
-           (below_top > own ? ", " + std::to_string(below_top - own) + " of them quasibound"
-                            : std::string());
+           " levels below it at this J (v = 0.." + std::to_string(below_top - 1) +
+           "): " + std::to_string(own) + " bound levels and " + std::to_string(below_top - own) +
+           " quasibound";
   if (!sought)
     return "bound levels only: ask for quasibound = true (level v = " + std::to_string(v) +
            " lies above the asymptote, below " + where + ")";
