@@ -207,8 +207,10 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   double level_r_max = r_max;
   if (!request.v && highest != coarse.levels.end()) {
     double level_r_min = 0;
-    GridEnds(curve, Bc, std::max(highest->E, TopLevelAt(curve, Bc, holding, h0, x_max, tolerance, request.cancel)),
-             kTailDecay, level_r_min, level_r_max);
+    GridEnds(
+        curve, Bc,
+        std::max(highest->E, TopLevelAt(curve, Bc, holding, h0, x_max, tolerance, request.cancel)),
+        kTailDecay, level_r_min, level_r_max);
   }
 
   // Numerov's error c h^4 of sample levels from the pilot grids h0 and h0/2.
