@@ -308,6 +308,8 @@ struct JSearch {
   QuasiboundLadder quasi;
   std::vector<Level> resonances;
   std::vector<double> interpolation; // each level's estimated interpolation error, cm-1
+  Barrier unsought; // "all" of bound levels only: the barrier that holds `behind` levels more
+  int behind = 0;
 };
 
 // A quasibound level's row: its width, and the warnings of a level behind a barrier (its tail
@@ -408,6 +410,15 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
         searches[k].quasi = FindQuasibound(curve, Bc, J * (J + 1), grid.r_min, h, table.asymptote,
                                            searches[k].ladder.bound, request.v, settings);
         searches[k].resonances.resize(searches[k].quasi.resonances.size());
+      } else if (!request.v && J > 0) {
+        // "all" of the bound levels: whether quasibound ones lie behind the barrier, for a note.
+        const Barrier barrier = FindBarrier(curve, Bc, J * (J + 1), table.asymptote);
+        if (barrier.found) {
+          searches[k].unsought = barrier;
+          searches[k].behind =
+              CountBelowBarrier(curve, Bc, J * (J + 1), grid.r_min, h, barrier, settings.decay) -
+              searches[k].ladder.bound;
+        }
       }
     });
     std::vector<std::pair<std::size_t, std::size_t>> found;
@@ -461,6 +472,14 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       table.sweeps += quasi.sweeps;
       if (request.quasibound)
         table.notes.push_back(BarrierNote(quasi, request.J[first + k], curve.IsSeries()));
+      if (searches[k].behind > 0)
+        table.notes.push_back(
+            "barrier: J = " + Text(request.J[first + k]) + ": at least " +
+            std::to_string(searches[k].behind) + " quasibound level" +
+            (searches[k].behind == 1 ? "" : "s") + " (from v = " + std::to_string(ladder.bound) +
+            ") lie above the asymptote behind the centrifugal barrier, top " +
+            Text(searches[k].unsought.top) + " cm-1 at " + Text(searches[k].unsought.r) +
+            " angstrom: bound levels only, ask for quasibound = true");
       std::optional<int> own; // counted once per J, and only when needed
       const auto own_count = [&] {
         if (!own)

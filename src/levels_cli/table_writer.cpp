@@ -143,8 +143,9 @@ std::vector<std::string> TableNotes(const levels::LevelTable &table, const Table
        "(the classical turning points) in angstrom",
        "Bv = <psi|hbar^2/(2 mu r^2)|psi> of each row's own wave function: for J > 0 it is this "
        "J's value, not the J = 0 rotational constant, and so are Dv and Hv",
-       "warnings: tail-left, tail-right (the wave function has not decayed at that end of the "
-       "grid), coarse (too few points per node), near-asymptote (the level is close to the "
+       "warnings: tail-left, tail-right (the zero at that end of the grid costs the level more "
+       "than the tolerance), coarse (too few points per node), near-asymptote (the level is close "
+       "to the "
        "asymptote), rounding (a given grid's step is finer than where rounding overtakes "
        "Numerov's error), extrapolated (part of the level lies beyond the points of a table), "
        "interpolation (a table's spline may move the level by more than the tolerance), "

@@ -225,6 +225,15 @@ TEST(Quasibound, MissingLevelsSayWhetherTheyLieAboveTheBarrierOrNeedQuasibound) 
   EXPECT_EQ(5, with.levels[0].v);
   ASSERT_EQ(1u, with.missing.size());
   EXPECT_NE(std::string::npos, with.missing[0].reason.find("above the top of the centrifugal"));
+  // "all" of the bound levels says the quasibound ones are there to be asked for.
+  request.v.reset();
+  request.quasibound = false;
+  const LevelTable all = ComputeLevels(kH2, kMass, request);
+  EXPECT_EQ(5u, all.levels.size());
+  EXPECT_TRUE(std::any_of(all.notes.begin(), all.notes.end(), [](const std::string &note) {
+    return note.rfind("barrier: J = 26: at least 2 quasibound levels (from v = 5)", 0) == 0 &&
+           note.find("ask for quasibound = true") != std::string::npos;
+  }));
   // Without a barrier (J = 0) the message stays the bound one.
   request.J = {0};
   request.v = std::vector<int>{40};
