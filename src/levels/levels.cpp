@@ -477,7 +477,8 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
             "barrier: J = " + Text(request.J[first + k]) + ": at least " +
             std::to_string(searches[k].behind) + " quasibound level" +
             (searches[k].behind == 1 ? "" : "s") + " (from v = " + std::to_string(ladder.bound) +
-            ") lie above the asymptote behind the centrifugal barrier, top " +
+            ") " + (searches[k].behind == 1 ? "lies" : "lie") +
+            " above the asymptote behind the centrifugal barrier, top " +
             Text(searches[k].unsought.top) + " cm-1 at " + Text(searches[k].unsought.r) +
             " angstrom: bound levels only, ask for quasibound = true");
       std::optional<int> own; // counted once per J, and only when needed
