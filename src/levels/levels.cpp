@@ -337,7 +337,7 @@ Level DescribeResonance(const Curve &curve, const QuasiboundLadder &quasi,
 LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
                          const LevelRequest &request) {
   CheckRequest(reduced_mass, request);
-  const Curve curve(potential);
+  const Curve curve(potential, reduced_mass);
   const double Bc = kRotationalFactor / reduced_mass;
   CheckLevelCount(curve, Bc, request);
   LevelTable table;
