@@ -519,7 +519,7 @@ void DefineLevel(py::module_ &m) {
           [](const Level &l) {
             return py::make_tuple(
                 l.v, l.J, py::make_tuple(l.E, l.Bv, l.Dv, l.Hv, l.r_mean, l.r_inner, l.r_outer),
-                l.passes, l.warnings, l.r, l.psi);
+                l.passes, l.warnings, l.r, l.psi, l.width, l.quasibound);
           },
           [](const py::tuple &t) {
             Level l;
@@ -537,6 +537,10 @@ void DefineLevel(py::module_ &m) {
             l.warnings = t[4].cast<std::vector<std::string>>();
             l.r = t[5].cast<std::vector<double>>();
             l.psi = t[6].cast<std::vector<double>>();
+            if (t.size() > 8) { // a level pickled with its width
+              l.width = t[7].cast<double>();
+              l.quasibound = t[8].cast<bool>();
+            }
             return l;
           }));
 }
