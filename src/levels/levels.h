@@ -81,6 +81,7 @@ struct LevelRequest {
   double tolerance = 1e-8;           // cm-1, on the last energy correction
   int jobs = 1;                      // threads; results do not depend on it
   bool wavefunctions = false;        // keep r and psi of every level
+  double Omega = 0; // the centrifugal term is Bc [J(J+1) - Omega^2] / r^2; every J >= Omega
 };
 
 // One converged level.

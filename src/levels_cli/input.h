@@ -2,6 +2,7 @@
 #pragma once
 
 #include "levels/levels.h"
+#include "levels_cli/transitions_input.h"
 
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@ struct Input {
   levels::PotentialForm potential;
   double reduced_mass = 0; // u
   levels::LevelRequest request;
+  SpectroscopyInput spectroscopy; // [dipole], [transitions], [state], ...
 };
 
 /// Reads the input file at `path` (a points file is found relative to it); throws InputError.
