@@ -18,8 +18,8 @@ namespace rovib::levels_cli {
 
 using levels::Level;
 using levels::LevelError;
-using levels::Line;
 using levels::LevelTable;
+using levels::Line;
 using levels::LineList;
 using levels::NuclearSpinWeights;
 namespace {
@@ -179,8 +179,8 @@ ExomolTexts FormatExomol(const ExomolSource &source) {
       DefLine("0", "Lande g-factor availability") +
       DefLine(fmt::format("{:.6f}", uncertainty), "Uncertainty of every energy (cm-1)") +
       DefLine(std::to_string(texts.left_out), "Lines left out of .trans: A below 1e-99 s-1") +
-      DefLine("State", "Quantum label 1 (A10 after column 6)") +
-      DefLine("v", "Quantum label 2 (I3): the vibrational quantum number");
+      DefLine("State", "Quantum label 1 (column 7): the electronic state, one word") +
+      DefLine("v", "Quantum label 2 (column 8, I3): the vibrational quantum number");
   return texts;
 }
 
