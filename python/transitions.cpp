@@ -213,7 +213,7 @@ py::dict Transitions(const py::object &potential, double reduced_mass, const py:
   const auto &list = computed.list;
   const auto n = static_cast<py::ssize_t>(list.lines.size());
   py::array_t<std::int64_t> v_upper(n), v_lower(n);
-  std::vector<double> J_upper, J_lower, E_upper, E_lower, wavenumber, moment, honl_london, A,
+  std::vector<double> upper_J, lower_J, E_upper, E_lower, wavenumber, moment, honl_london, A,
       intensity;
   py::list branch;
   for (py::ssize_t k = 0; k < n; ++k) {
@@ -221,8 +221,8 @@ py::dict Transitions(const py::object &potential, double reduced_mass, const py:
     const levels::Level &a = levels[line.upper], &b = levels[line.lower];
     v_upper.mutable_at(k) = a.v;
     v_lower.mutable_at(k) = b.v;
-    J_upper.push_back(a.J);
-    J_lower.push_back(b.J);
+    upper_J.push_back(a.J);
+    lower_J.push_back(b.J);
     E_upper.push_back(list.upper_term[line.upper]);
     E_lower.push_back(list.lower_term[line.lower]);
     wavenumber.push_back(line.wavenumber);
@@ -234,9 +234,9 @@ py::dict Transitions(const py::object &potential, double reduced_mass, const py:
   }
   py::dict columns;
   columns["v_upper"] = v_upper;
-  columns["J_upper"] = Array(J_upper);
+  columns["J_upper"] = Array(upper_J);
   columns["v_lower"] = v_lower;
-  columns["J_lower"] = Array(J_lower);
+  columns["J_lower"] = Array(lower_J);
   columns["E_upper"] = Array(E_upper);
   columns["E_lower"] = Array(E_lower);
   columns["wavenumber"] = Array(wavenumber);

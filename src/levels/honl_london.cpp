@@ -7,10 +7,10 @@
 
 namespace rovib::levels {
 
-Branch BranchOf(double J_upper, double J_lower) {
-  if (J_upper > J_lower + 0.5)
+Branch BranchOf(double upper_J, double lower_J) {
+  if (upper_J > lower_J + 0.5)
     return Branch::R;
-  if (J_upper < J_lower - 0.5)
+  if (upper_J < lower_J - 0.5)
     return Branch::P;
   return Branch::Q;
 }
@@ -31,15 +31,15 @@ int LambdaDegeneracy(int Lambda) {
   return Lambda == 0 ? 1 : 2;
 }
 
-double HonlLondon(int Lambda_upper, int Lambda_lower, double J_upper, double J_lower) {
-  const double dJ = J_upper - J_lower;
-  const int dLambda = Lambda_upper - Lambda_lower;
+double HonlLondon(int upper_Lambda, int lower_Lambda, double upper_J, double lower_J) {
+  const double dJ = upper_J - lower_J;
+  const int dLambda = upper_Lambda - lower_Lambda;
   if (std::fabs(std::fabs(dJ) - std::round(std::fabs(dJ))) > 1e-9 || std::fabs(dJ) > 1.5 ||
-      std::abs(dLambda) > 1 || J_upper < Lambda_upper || J_lower < Lambda_lower)
+      std::abs(dLambda) > 1 || upper_J < upper_Lambda || lower_J < lower_Lambda)
     return 0;
-  const Branch branch = BranchOf(J_upper, J_lower);
-  const double J = J_lower;
-  const double L = Lambda_lower;
+  const Branch branch = BranchOf(upper_J, lower_J);
+  const double J = lower_J;
+  const double L = lower_Lambda;
   double S = 0;
   if (dLambda == 0) {
     // Herzberg's factors, which sum to 2J + 1; both components of a Lambda > 0 level: twice.
@@ -54,7 +54,7 @@ double HonlLondon(int Lambda_upper, int Lambda_lower, double J_upper, double J_l
       S = J == 0 ? 0.0 : (J + L) * (J - L) / J;
       break;
     }
-    S *= LambdaDegeneracy(Lambda_lower);
+    S *= LambdaDegeneracy(lower_Lambda);
   } else {
     // Herzberg's factors times 4 (his sum (2J + 1)/2 becomes 2 (2J + 1)); d = +1 or -1.
     const double d = dLambda;

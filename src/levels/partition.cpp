@@ -25,29 +25,29 @@ PartitionSum PartitionFunction(const std::vector<Level> &levels, double T, int L
   sum.levels = levels.size();
   if (levels.empty())
     return sum;
-  double E_lowest = levels.front().E;
-  double J_highest = levels.front().J;
-  std::map<double, int> v_highest; // of each J
+  double lowest_E = levels.front().E;
+  double highest_J = levels.front().J;
+  std::map<double, int> highest_v; // of each J
   for (const Level &level : levels) {
-    E_lowest = std::min(E_lowest, level.E);
-    J_highest = std::max(J_highest, level.J);
-    auto [at, fresh] = v_highest.emplace(level.J, level.v);
+    lowest_E = std::min(lowest_E, level.E);
+    highest_J = std::max(highest_J, level.J);
+    auto [at, fresh] = highest_v.emplace(level.J, level.v);
     if (!fresh)
       at->second = std::max(at->second, level.v);
   }
   double last_J = 0, last_v = 0;
   for (const Level &level : levels) {
     const double term = LevelWeight(level.J, Lambda, weights) *
-                        std::exp(-kSecondRadiationConstant * (level.E - E_lowest) / T);
+                        std::exp(-kSecondRadiationConstant * (level.E - lowest_E) / T);
     sum.Q += term;
-    if (level.J == J_highest)
+    if (level.J == highest_J)
       last_J += term;
-    if (level.v == v_highest[level.J])
+    if (level.v == highest_v[level.J])
       last_v += term;
   }
-  sum.last_J_share = sum.Q > 0 ? last_J / sum.Q : 0;
-  sum.last_v_share = sum.Q > 0 ? last_v / sum.Q : 0;
-  sum.converged = sum.last_J_share < kConvergedShare && sum.last_v_share < kConvergedShare;
+  sum.share_of_last_J = sum.Q > 0 ? last_J / sum.Q : 0;
+  sum.share_of_last_v = sum.Q > 0 ? last_v / sum.Q : 0;
+  sum.converged = sum.share_of_last_J < kConvergedShare && sum.share_of_last_v < kConvergedShare;
   return sum;
 }
 
@@ -58,10 +58,10 @@ std::string PartitionNote(const PartitionSum &sum, double T) {
                      " levels, E above the lowest, c2 = " + Text(kSecondRadiationConstant, 10) +
                      " cm K; ";
   if (sum.converged)
-    return note + "converged (the highest J adds " + Text(sum.last_J_share, 3) +
-           " of it, the highest v of each J " + Text(sum.last_v_share, 3) + ")";
-  return note + "warning: not converged (the highest J adds " + Text(sum.last_J_share, 3) +
-         " of it, the highest v of each J " + Text(sum.last_v_share, 3) + ", more than " +
+    return note + "converged (the highest J adds " + Text(sum.share_of_last_J, 3) +
+           " of it, the highest v of each J " + Text(sum.share_of_last_v, 3) + ")";
+  return note + "warning: not converged (the highest J adds " + Text(sum.share_of_last_J, 3) +
+         " of it, the highest v of each J " + Text(sum.share_of_last_v, 3) + ", more than " +
          Text(kConvergedShare) + "): ask for more J or v";
 }
 

@@ -26,16 +26,16 @@ double LevelWeight(double J, int Lambda, const NuclearSpinWeights &weights);
 // Q(T) over a set of levels, and the shares of it of the two edges of the set.
 struct PartitionSum {
   double Q = 0;
-  std::size_t levels = 0;  // the levels the sum holds
-  double last_J_share = 0; // of Q, from the levels of the highest J
-  double last_v_share = 0; // of Q, from the highest v of each J
-  bool converged = false;  // both shares below kConvergedShare
+  std::size_t levels = 0;     // the levels the sum holds
+  double share_of_last_J = 0; // of Q, from the levels of the highest J
+  double share_of_last_v = 0; // of Q, from the highest v of each J
+  bool converged = false;     // both shares below kConvergedShare
 };
 
 // The share of Q below which an edge of the sum is taken as converged.
 inline constexpr double kConvergedShare = 1e-6;
 
-// Q(T) (T in K, above 0) of `levels` with energies E - E_lowest (cm-1), E_lowest the lowest E
+// Q(T) (T in K, above 0) of `levels` with energies E - lowest_E (cm-1), lowest_E the lowest E
 // of `levels`; throws LevelError for a T that is not a positive finite number.
 PartitionSum PartitionFunction(const std::vector<Level> &levels, double T, int Lambda,
                                const NuclearSpinWeights &weights);

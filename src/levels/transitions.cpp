@@ -143,9 +143,9 @@ struct Pair {
 
 // The pairs of an upper and a lower level the selection rules allow, the upper above the lower.
 std::vector<Pair> AllowedPairs(const std::vector<Level> &upper,
-                               const std::vector<double> &upper_term, int Lambda_upper,
+                               const std::vector<double> &upper_term, int upper_Lambda,
                                const std::vector<Level> &lower,
-                               const std::vector<double> &lower_term, int Lambda_lower) {
+                               const std::vector<double> &lower_term, int lower_Lambda) {
   const auto groups = ByJ(lower);
   std::vector<Pair> pairs;
   for (std::size_t a = 0; a < upper.size(); ++a)
@@ -155,7 +155,7 @@ std::vector<Pair> AllowedPairs(const std::vector<Level> &upper,
         continue;
       for (std::size_t b : group->second)
         if (upper_term[a] > lower_term[b] &&
-            HonlLondon(Lambda_upper, Lambda_lower, upper[a].J, lower[b].J) > 0)
+            HonlLondon(upper_Lambda, lower_Lambda, upper[a].J, lower[b].J) > 0)
           pairs.push_back({a, b});
     }
   std::sort(pairs.begin(), pairs.end(), [](const Pair &x, const Pair &y) {
@@ -169,13 +169,14 @@ bool Kept(const Level &upper, const Level &lower, const Line &line,
   const bool branch = (line.branch == Branch::P && request.P) ||
                       (line.branch == Branch::Q && request.Q) ||
                       (line.branch == Branch::R && request.R);
-  auto J_in = [&](double J) {
-    return (!request.J_min || J >= *request.J_min) && (!request.J_max || J <= *request.J_max);
+  auto j_in_range = [&](double J) {
+    return (!request.min_J || J >= *request.min_J) && (!request.max_J || J <= *request.max_J);
   };
-  auto v_in = [&](int v) {
+  auto v_in_range = [&](int v) {
     return (!request.v_min || v >= *request.v_min) && (!request.v_max || v <= *request.v_max);
   };
-  return branch && J_in(upper.J) && J_in(lower.J) && v_in(upper.v) && v_in(lower.v) &&
+  return branch && j_in_range(upper.J) && j_in_range(lower.J) && v_in_range(upper.v) &&
+         v_in_range(lower.v) &&
          (!request.dv_max || std::abs(upper.v - lower.v) <= *request.dv_max) &&
          line.A >= request.min_A && line.intensity >= request.min_intensity;
 }
@@ -204,9 +205,9 @@ LineList Compute(const LevelTable &lower, const StateInfo &lower_state, const Le
   CheckState(lower_state);
   CheckState(upper_state);
   LineList list;
-  list.E_lowest = Lowest(lower.levels);
+  list.lowest_E = Lowest(lower.levels);
   list.T = request.T;
-  const double origin = request.origin == EnergyOrigin::Lowest ? list.E_lowest : 0.0;
+  const double origin = request.origin == EnergyOrigin::Lowest ? list.lowest_E : 0.0;
   list.lower_term = Terms(lower.levels, -origin);
   list.upper_term = one_state ? list.lower_term : Terms(upper.levels, upper_state.Te - origin);
   list.partition =
@@ -219,19 +220,19 @@ LineList Compute(const LevelTable &lower, const StateInfo &lower_state, const Le
   const bool same_grid = SameGrid(lower.grid, upper.grid);
   if (same_grid) {
     const std::vector<double> M = Sampled(dipole, lower.grid);
-    std::vector<std::size_t> lo_upper(upper.levels.size()), lo_lower(lower.levels.size());
+    std::vector<std::size_t> upper_lo(upper.levels.size()), lower_lo(lower.levels.size());
     for (std::size_t i = 0; i < upper.levels.size(); ++i)
-      lo_upper[i] = Offset(upper.levels[i], upper.grid);
+      upper_lo[i] = Offset(upper.levels[i], upper.grid);
     for (std::size_t i = 0; i < lower.levels.size(); ++i)
-      lo_lower[i] = Offset(lower.levels[i], lower.grid);
+      lower_lo[i] = Offset(lower.levels[i], lower.grid);
     const double h = Step(lower.grid);
     constexpr std::size_t kChunk = 256;
     RunTasks((pairs.size() + kChunk - 1) / kChunk, request.jobs, [&](std::size_t chunk) {
       const std::size_t end = std::min(pairs.size(), (chunk + 1) * kChunk);
       for (std::size_t k = chunk * kChunk; k < end; ++k) {
         const Pair &pair = pairs[k];
-        moment[k] = MomentOnGrid(upper.levels[pair.upper], lo_upper[pair.upper],
-                                 lower.levels[pair.lower], lo_lower[pair.lower], M, h);
+        moment[k] = MomentOnGrid(upper.levels[pair.upper], upper_lo[pair.upper],
+                                 lower.levels[pair.lower], lower_lo[pair.lower], M, h);
       }
     });
   } else {
@@ -259,7 +260,7 @@ LineList Compute(const LevelTable &lower, const StateInfo &lower_state, const Le
     total_A[line.upper] += line.A;
     const double g_upper = LevelWeight(a.J, upper_state.Lambda, upper_state.weights);
     line.intensity = request.abundance * g_upper * line.A / (8 * kPi * kSpeedOfLightCgs * nu * nu) *
-                     std::exp(-c2 * (b.E - list.E_lowest) / T) * -std::expm1(-c2 * nu / T) /
+                     std::exp(-c2 * (b.E - list.lowest_E) / T) * -std::expm1(-c2 * nu / T) /
                      list.partition.Q;
     if (Kept(a, b, line, request))
       list.lines.push_back(line);

@@ -37,7 +37,7 @@ struct StateInfo {
 
 // Which lines to keep (every line still counts in the lifetimes) and the temperature.
 struct TransitionRequest {
-  std::optional<double> J_min, J_max; // of both levels of a line
+  std::optional<double> min_J, max_J; // of both levels of a line
   std::optional<int> v_min, v_max;    // of both levels of a line
   std::optional<int> dv_max;          // |v' - v''|
   double min_A = 0;                   // s-1
@@ -66,7 +66,7 @@ struct LineList {
   std::vector<double> upper_term; // cm-1: each level of the upper table on the term scale
   std::vector<double> lower_term; // cm-1: each level of the lower table
   std::vector<double> lifetime;   // s: each level of the upper table; inf without a lower one
-  double E_lowest = 0;            // the lowest level of the lower table, its potential's scale
+  double lowest_E = 0;            // the lowest level of the lower table, its potential's scale
   double T = 0;                   // K, of the intensities
   PartitionSum partition;         // of the lower state at T
   std::size_t computed = 0;       // lines computed (all in the lifetimes)

@@ -131,13 +131,13 @@ ExomolTexts FormatExomol(const ExomolSource &source) {
   CheckLabel(source.lower_label);
   if (source.upper)
     CheckLabel(source.upper_label);
-  if (!(source.T_max >= 1))
-    throw LevelError("ExoMol: T_max must be at least 1 K, got " + std::to_string(source.T_max));
+  if (!(source.max_T >= 1))
+    throw LevelError("ExoMol: T_max must be at least 1 K, got " + std::to_string(source.max_T));
   ExomolTexts texts;
   const double uncertainty = std::max(source.uncertainty, 1e-6);
   const double inf = std::numeric_limits<double>::infinity();
   for (std::size_t i = 0; i < lower.levels.size(); ++i)
-    texts.states += StateLine(i + 1, lower.levels[i].E - list.E_lowest, lower.levels[i],
+    texts.states += StateLine(i + 1, lower.levels[i].E - list.lowest_E, lower.levels[i],
                               source.lower_state.Lambda, source.lower_state.weights, uncertainty,
                               source.upper ? inf : list.lifetime[i], source.lower_label);
   const std::size_t upper_first = source.upper ? lower.levels.size() : 0;
@@ -145,7 +145,7 @@ ExomolTexts FormatExomol(const ExomolSource &source) {
     for (std::size_t i = 0; i < source.upper->levels.size(); ++i) {
       const Level &level = source.upper->levels[i];
       texts.states +=
-          StateLine(upper_first + i + 1, level.E + source.upper_state.Te - list.E_lowest, level,
+          StateLine(upper_first + i + 1, level.E + source.upper_state.Te - list.lowest_E, level,
                     source.upper_state.Lambda, source.upper_state.weights, uncertainty,
                     list.lifetime[i], source.upper_label);
     }
@@ -160,7 +160,7 @@ ExomolTexts FormatExomol(const ExomolSource &source) {
                    " " + fmt::format("{:15.6f}", line.wavenumber) + "\n";
     ++written;
   }
-  for (int T = 1; T <= source.T_max; ++T)
+  for (int T = 1; T <= source.max_T; ++T)
     texts.pf += fmt::format("{:8.1f}", static_cast<double>(T)) + " " +
                 fmt::format("{:15.4f}",
                             levels::PartitionFunction(lower.levels, T, source.lower_state.Lambda,
@@ -173,7 +173,7 @@ ExomolTexts FormatExomol(const ExomolSource &source) {
       DefLine(source.name, "Molecule") + DefLine("rovib-levels", "Line list (program)") +
       DefLine(std::to_string(states), "No. of states in .states file") +
       DefLine(std::to_string(written), "No. of transitions in .trans file") +
-      DefLine(std::to_string(source.T_max), "Maximum temperature of the .pf file (K)") +
+      DefLine(std::to_string(source.max_T), "Maximum temperature of the .pf file (K)") +
       DefLine("1", "Uncertainty availability (column 5, cm-1)") +
       DefLine("1", "Lifetime availability (column 6, s; Inf without a lower level)") +
       DefLine("0", "Lande g-factor availability") +

@@ -22,7 +22,7 @@ struct ExomolSource {
   std::string upper_label = "A";
   const levels::LineList *lines = nullptr;
   double uncertainty = 0; // cm-1: the energies' uncertainty, column 5
-  int T_max = 3000;       // K: the .pf runs from 1 K to T_max in steps of 1 K
+  int max_T = 3000;       // K: the .pf runs from 1 K to T_max in steps of 1 K
 };
 
 /// The four texts, every line ending in LF.

@@ -83,7 +83,7 @@ std::string RunLineList(const Options &options, const Input &lower_input,
         "E_upper, E_lower: term values (cm-1) {}{}",
         lowest ? fmt::format("above the lowest level of {}, which lies at {} cm-1 on its "
                              "potential's scale",
-                             options.input, list.E_lowest)
+                             options.input, list.lowest_E)
                : "on the lower potential's own scale",
         upper ? fmt::format("; the upper levels raised by Te = {} cm-1",
                             upper_input->spectroscopy.state.Te)
@@ -111,7 +111,7 @@ std::string RunLineList(const Options &options, const Input &lower_input,
                         upper_input && own.whole_weights ? *options.upper : options.input));
       source.lines = &list;
       source.uncertainty = lower_input.request.tolerance;
-      source.T_max = own.T_max;
+      source.max_T = own.max_T;
       WriteExomol(*options.exomol, source.name, FormatExomol(source));
     }
     return FormatLineList(list, upper ? *upper : lower, lower, notes, options.format);

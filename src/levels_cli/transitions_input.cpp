@@ -311,8 +311,8 @@ void ReadTransitions(const Reader &reader, const toml::table &table, Spectroscop
   levels::TransitionRequest &request = input.transitions;
   if (const toml::node *J = table.get("J")) {
     const auto [first, last] = reader.Range(*J, "transitions.J");
-    request.J_min = first;
-    request.J_max = last;
+    request.min_J = first;
+    request.max_J = last;
   }
   if (const toml::node *v = table.get("v")) {
     const auto [first, last] = reader.Range(*v, "transitions.v");
@@ -329,11 +329,11 @@ void ReadTransitions(const Reader &reader, const toml::table &table, Spectroscop
     request.dv_max = reader.Integer(*dv_max, "transitions.dv_max", 0);
   if (const toml::node *T = table.get("T"))
     request.T = reader.AtLeast(*T, "transitions.T", 0, true);
-  if (const toml::node *T_max = table.get("T_max"))
-    input.T_max = reader.Integer(*T_max, "transitions.T_max", 1);
-  if (input.T_max > 100000)
+  if (const toml::node *max_T = table.get("T_max"))
+    input.max_T = reader.Integer(*max_T, "transitions.T_max", 1);
+  if (input.max_T > 100000)
     reader.Fail(table.get("T_max")->source(), "transitions.T_max",
-                fmt::format("must be at most 100000 K, not {}", input.T_max));
+                fmt::format("must be at most 100000 K, not {}", input.max_T));
   if (const toml::node *branches = table.get("branches")) {
     const toml::array &list = reader.Array(*branches, "transitions.branches");
     request.P = request.Q = request.R = false;

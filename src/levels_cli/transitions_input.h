@@ -22,7 +22,7 @@ struct SpectroscopyInput {
   std::string label;                     // [state] label, empty when not given
   bool whole_weights = true;             // the nuclear-spin weights are whole numbers
   levels::TransitionRequest transitions; // T, the cut-offs, the abundance, the energy origin
-  int T_max = 3000;                      // K, of the ExoMol .pf file
+  int max_T = 3000;                      // K, of the ExoMol .pf file
 };
 
 /// Reads the spectroscopic tables of input `text` (the file at `path`: a dipole's points file

@@ -84,9 +84,9 @@ TEST(TransitionsTest, TheDvrReferenceHasTheMorseLevels) {
 }
 
 // <v J|M|w J +- 1> by the DVR's quadrature on its one grid.
-double DvrMoment(int v, int J_v, int w, int J_w, const DipoleFunction &dipole) {
-  const testing::DvrStates &a = DvrByJ()[static_cast<std::size_t>(J_v)];
-  const testing::DvrStates &b = DvrByJ()[static_cast<std::size_t>(J_w)];
+double DvrMoment(int v, int v_J, int w, int w_J, const DipoleFunction &dipole) {
+  const testing::DvrStates &a = DvrByJ()[static_cast<std::size_t>(v_J)];
+  const testing::DvrStates &b = DvrByJ()[static_cast<std::size_t>(w_J)];
   double sum = 0;
   for (std::size_t i = 0; i < a.r.size(); ++i)
     sum +=
@@ -193,9 +193,9 @@ TEST(TransitionsTest, EinsteinAFollowsTheFormulaAndLifetimesSumIt) {
 }
 
 // Levels of a rigid rotor and a harmonic oscillator: E = we (v + 1/2) + B J (J + 1).
-std::vector<Level> RotorOscillator(double we, double B, int v_max, int J_max) {
+std::vector<Level> RotorOscillator(double we, double B, int v_max, int max_J) {
   std::vector<Level> levels;
-  for (int J = 0; J <= J_max; ++J)
+  for (int J = 0; J <= max_J; ++J)
     for (int v = 0; v <= v_max; ++v) {
       Level level;
       level.v = v;
@@ -234,7 +234,7 @@ TEST(TransitionsTest, PartitionFunctionOfARotorAndOscillatorHasItsClosedForm) {
   const PartitionSum cut =
       PartitionFunction(RotorOscillator(we, B, 3, 20), 2000, 0, NuclearSpinWeights{});
   EXPECT_FALSE(cut.converged);
-  EXPECT_GT(cut.last_J_share, 1e-6);
+  EXPECT_GT(cut.share_of_last_J, 1e-6);
 }
 
 // H2 (Morse) with the nuclear-spin weights [1, 3]: the direct sum over its levels, and the ratio
@@ -293,15 +293,15 @@ TEST(TransitionsTest, HonlLondonFactorsKeepTheirSumRules) {
   // Sigma-Pi: R J'', Q 2J'' + 1, P J'' + 1; forbidden lines 0.
   struct Factor {
     int upper, lower;
-    double J_upper, J_lower, S;
+    double upper_J, lower_J, S;
   };
   const Factor factors[] = {{0, 0, 6, 5, 6},  {0, 0, 4, 5, 5}, {0, 0, 5, 5, 0}, {1, 0, 6, 5, 7},
                             {1, 0, 5, 5, 11}, {1, 0, 4, 5, 4}, {0, 1, 6, 5, 5}, {0, 1, 5, 5, 11},
                             {0, 1, 4, 5, 6},  {1, 0, 0, 1, 0}, {1, 0, 0, 0, 0}, {0, 0, 7, 5, 0},
                             {0, 2, 3, 2, 0},  {1, 1, 1, 0, 0}};
   for (const Factor &f : factors)
-    EXPECT_DOUBLE_EQ(f.S, HonlLondon(f.upper, f.lower, f.J_upper, f.J_lower))
-        << f.upper << "-" << f.lower << " " << f.J_upper << " <- " << f.J_lower;
+    EXPECT_DOUBLE_EQ(f.S, HonlLondon(f.upper, f.lower, f.upper_J, f.lower_J))
+        << f.upper << "-" << f.lower << " " << f.upper_J << " <- " << f.lower_J;
 }
 
 // The three forms of M(r): a cubic given by points in bohr and au comes back at every r in

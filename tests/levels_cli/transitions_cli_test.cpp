@@ -188,15 +188,15 @@ TEST_F(TransitionsCliTest, ExomolFilesReadBackByTheirColumns) {
   std::map<std::pair<int, int>, double> total_A;
   for (const std::string &line : Lines(ReadFile(work_ / "out/CO.trans"))) {
     ASSERT_EQ(12u + 1 + 12 + 1 + 10 + 1 + 15, line.size()) << line;
-    const auto [v_upper, J_upper] = state_of.at(static_cast<int>(Field(line, 0, 12)));
-    const auto [v_lower, J_lower] = state_of.at(static_cast<int>(Field(line, 13, 12)));
+    const auto [v_upper, upper_J] = state_of.at(static_cast<int>(Field(line, 0, 12)));
+    const auto [v_lower, lower_J] = state_of.at(static_cast<int>(Field(line, 13, 12)));
     const double A = Field(line, 26, 10), nu = Field(line, 37, 15);
-    const auto &row = rows.at({v_upper, J_upper, v_lower, J_lower});
+    const auto &row = rows.at({v_upper, upper_J, v_lower, lower_J});
     EXPECT_NEAR(std::stod(row[10]), A, 5e-5 * A) << line;
     EXPECT_NEAR(std::stod(row[6]), nu, 5e-7) << line;
-    EXPECT_NEAR(std::stod(row[4]), energy.at({v_upper, J_upper}), 5e-7);
-    EXPECT_NEAR(std::stod(row[5]), energy.at({v_lower, J_lower}), 5e-7);
-    total_A[{v_upper, J_upper}] += std::stod(row[10]);
+    EXPECT_NEAR(std::stod(row[4]), energy.at({v_upper, upper_J}), 5e-7);
+    EXPECT_NEAR(std::stod(row[5]), energy.at({v_lower, lower_J}), 5e-7);
+    total_A[{v_upper, upper_J}] += std::stod(row[10]);
     ++lines;
   }
   EXPECT_EQ(rows.size(), lines);
