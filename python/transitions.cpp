@@ -6,6 +6,7 @@
 #include "levels/dipole.h"
 #include "levels/levels.h"
 #include "levels/partition.h"
+#include "levels/ranges.h"
 #include "levels/transitions.h"
 
 #include <cmath>
@@ -46,27 +47,8 @@ levels::PotentialForm PotentialOf(const py::object &potential) {
 
 // J: a number, a sequence of numbers or a range "A..B", as rovib.levels takes it.
 std::vector<double> JOf(const py::object &J) {
-  if (py::isinstance<py::str>(J)) {
-    const std::string text = J.cast<std::string>();
-    const auto dots = text.find("..");
-    try {
-      std::size_t used_first = 0, used_last = 0;
-      if (dots != std::string::npos) {
-        const int first = std::stoi(text.substr(0, dots), &used_first);
-        const int last = std::stoi(text.substr(dots + 2), &used_last);
-        if (used_first == dots && used_last == text.size() - dots - 2 && first <= last) {
-          std::vector<double> values;
-          for (int value = first; value <= last; ++value)
-            values.push_back(value);
-          return values;
-        }
-      }
-    } catch (const std::exception &) {
-    }
-    throw py::value_error("J must be a number, a list of numbers or a range such as \"0..40\", "
-                          "not \"" +
-                          text + "\"");
-  }
+  if (py::isinstance<py::str>(J))
+    return levels::RotationalRange(J.cast<std::string>());
   if (py::isinstance<py::bool_>(J))
     throw py::type_error("J must be a number, a sequence of numbers or a range");
   if (py::isinstance<py::int_>(J) || py::isinstance<py::float_>(J))
@@ -79,10 +61,7 @@ std::optional<std::vector<int>> VOf(const py::object &v) {
   if (py::isinstance<py::str>(v)) {
     if (v.cast<std::string>() == "all")
       return std::nullopt;
-    std::vector<int> values;
-    for (double value : JOf(v))
-      values.push_back(static_cast<int>(value));
-    return values;
+    return levels::VibrationalRange(v.cast<std::string>());
   }
   std::vector<double> values =
       py::isinstance<py::int_>(v) ? std::vector<double>{v.cast<double>()} : Doubles(v, "v");

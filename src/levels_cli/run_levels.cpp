@@ -121,19 +121,19 @@ RunResult RunLevels(int argc, const char *const *argv) {
       WriteWavefunctions(table, *options.wavefunctions);
 
     RunResult result;
-    if (options.transitions)
+    if (options.transitions) {
       result.out = RunLineList(options, input, table, upper_input ? &*upper_input : nullptr,
                                upper_input ? &upper : nullptr);
-    else
+    } else {
       ApplyEnergyOrigin(input, table);
-    if (!options.transitions)
       result.out =
-          upper_input
-              ? FranckCondonTable(table, upper, options.input, *options.franck_condon,
-                                  options.format)
-              : FormatTable(table,
-                            TableNotes(table, {options.input, input.name, input.request.tolerance}),
-                            options.format);
+          upper_input ? FranckCondonTable(table, upper, options.input, *options.franck_condon,
+                                          options.format)
+                      : FormatTable(table,
+                                    TableNotes(table, {options.input, input.name,
+                                                       input.request.tolerance, input.mass_source}),
+                                    options.format);
+    }
     auto report_missing = [&result](const levels::LevelTable &of, const std::string &named) {
       for (const levels::MissingLevel &missing : of.missing)
         result.err += fmt::format("rovib-levels: {}: no level v = {} at J = {}: {}\n", named,
