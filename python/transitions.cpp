@@ -9,12 +9,16 @@
 #include "levels/ranges.h"
 #include "levels/transitions.h"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -139,16 +143,51 @@ struct Computed {
   levels::LineList list;
 };
 
+// compute(cancel) on a thread of its own with the lock released, this thread waking every 50 ms
+// to run the signal handlers: when one raises (Ctrl-C), `cancel` stops the level search at its
+// next sweep and the handler's exception is raised once the thread has ended (as the module's
+// level functions do). Where no thread can start, on this one.
+template <typename Work> auto Interruptible(Work compute) {
+  using Result = decltype(compute(nullptr));
+  std::atomic<bool> cancel{false};
+  std::packaged_task<Result()> task([&] { return compute(&cancel); });
+  std::future<Result> result = task.get_future();
+  bool interrupted = false;
+  {
+    const py::gil_scoped_release unlocked;
+    std::thread worker;
+    try {
+      worker = std::thread(std::move(task));
+    } catch (const std::system_error &) {
+      return compute(nullptr);
+    }
+    while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+      const py::gil_scoped_acquire locked;
+      if (PyErr_CheckSignals() != 0) {
+        interrupted = true;
+        cancel = true;
+        break;
+      }
+    }
+    worker.join();
+  }
+  if (interrupted)
+    throw py::error_already_set();
+  return result.get();
+}
+
 Computed Compute(const py::object &potential, double reduced_mass, const py::object &dipole,
-                 const levels::LevelRequest &request, const levels::StateInfo &state,
+                 levels::LevelRequest request, const levels::StateInfo &state,
                  const levels::TransitionRequest &lines) {
   const levels::PotentialForm form = PotentialOf(potential);
   const levels::DipoleFunction function = DipoleOf(dipole);
-  py::gil_scoped_release unlocked;
-  Computed computed;
-  computed.table = levels::ComputeLevels(form, reduced_mass, request);
-  computed.list = levels::ComputeLineList(computed.table, state, function, lines);
-  return computed;
+  return Interruptible([&](const std::atomic<bool> *cancel) {
+    request.cancel = cancel;
+    Computed computed;
+    computed.table = levels::ComputeLevels(form, reduced_mass, request);
+    computed.list = levels::ComputeLineList(computed.table, state, function, lines);
+    return computed;
+  });
 }
 
 void WarnMissing(const levels::LevelTable &table) {

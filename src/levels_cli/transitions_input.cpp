@@ -2,6 +2,7 @@
 // [levels] energy_origin, with messages that name the file, the line and the key.
 #include "levels_cli/transitions_input.h"
 
+#include "levels/ranges.h"
 #include "levels_cli/input_error.h"
 #include "levels_cli/points_file.h"
 
@@ -136,21 +137,15 @@ public:
       first = AtLeast(pair[0], fmt::format("{}[0]", key), 0, false);
       last = AtLeast(pair[1], fmt::format("{}[1]", key), 0, false);
     } else {
+      // As [levels] reads a range: whole numbers, or half-integers for J.
       const std::string text = String(node, key);
-      const std::size_t dots = text.find("..");
-      auto whole = [](std::string digits, double &value) {
-        digits.erase(0, digits.find_first_not_of(' '));
-        digits.erase(digits.find_last_not_of(' ') + 1);
-        if (digits.empty() || digits.size() > 9 ||
-            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-          return false;
-        value = static_cast<double>(std::stoll(digits));
-        return true;
-      };
-      if (dots == std::string::npos || !whole(text.substr(0, dots), first) ||
-          !whole(text.substr(dots + 2), last))
-        Fail(node.source(), key,
-             fmt::format("\"{}\" is no range: write \"FIRST..LAST\" with two whole numbers", text));
+      try {
+        const std::vector<double> values = levels::RotationalRange(text);
+        first = values.front();
+        last = values.back();
+      } catch (const levels::LevelError &error) {
+        Fail(node.source(), key, error.what());
+      }
     }
     if (first > last)
       Fail(node.source(), key, fmt::format("the range {}..{} is empty", first, last));
