@@ -5,15 +5,12 @@
 
 #include "levels/note_text.h"
 #include "levels/overlap.h"
+#include "levels/task_pool.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
-#include <exception>
-#include <functional>
 #include <limits>
 #include <map>
-#include <thread>
 
 namespace rovib::levels {
 namespace {
@@ -76,31 +73,6 @@ double MomentOnGrid(const Level &a, std::size_t lo_a, const Level &b, std::size_
   return std::fabs(Dot3(a.psi.data() + (from - lo_a), b.psi.data() + (from - lo_b), M.data() + from,
                         to > from ? to - from : 0) *
                    h);
-}
-
-// Runs task(0..count-1) on up to `jobs` threads; the first failure (by task number) is rethrown.
-void RunTasks(std::size_t count, int jobs, const std::function<void(std::size_t)> &task) {
-  std::vector<std::exception_ptr> failures(count);
-  std::atomic<std::size_t> next{0};
-  auto work = [&]() {
-    for (std::size_t index = next++; index < count; index = next++) {
-      try {
-        task(index);
-      } catch (...) {
-        failures[index] = std::current_exception();
-      }
-    }
-  };
-  const std::size_t threads = std::min(count, static_cast<std::size_t>(std::max(jobs, 1)));
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t)
-    pool.emplace_back(work);
-  work();
-  for (auto &thread : pool)
-    thread.join();
-  for (const auto &failure : failures)
-    if (failure)
-      std::rethrow_exception(failure);
 }
 
 void CheckRequest(const TransitionRequest &request) {
