@@ -20,6 +20,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <variant>
 #include <vector>
 
 namespace py = pybind11;
@@ -385,6 +386,31 @@ levels::DipoleFunction MakeDipole(const py::object &value, const py::object &coe
   return levels::DipoleFunction(points);
 }
 
+// A dipole's form as a tuple for pickling: ("constant", value), ("polynomial", r_ref,
+// coefficients) or ("points", r, M, r_unit, moment_unit).
+py::tuple StateOf(const levels::DipoleForm &form) {
+  if (const auto *constant = std::get_if<levels::DipoleConstant>(&form))
+    return py::make_tuple("constant", constant->value);
+  if (const auto *polynomial = std::get_if<levels::DipolePolynomial>(&form))
+    return py::make_tuple("polynomial", polynomial->r_ref, polynomial->coefficients);
+  const auto &points = std::get<levels::DipolePoints>(form);
+  return py::make_tuple(
+      "points", points.r, points.M,
+      std::string(levels::kLengthUnitNames[static_cast<std::size_t>(points.r_unit)]),
+      std::string(levels::kMomentUnitNames[static_cast<std::size_t>(points.moment_unit)]));
+}
+
+levels::DipoleFunction DipoleOfState(const py::tuple &state) {
+  const std::string form = state[0].cast<std::string>();
+  const py::object none = py::none();
+  if (form == "constant")
+    return MakeDipole(state[1], none, none, none, none, "angstrom", "debye");
+  if (form == "polynomial")
+    return MakeDipole(none, state[2], state[1], none, none, "angstrom", "debye");
+  return MakeDipole(none, none, none, state[1], state[2], state[3].cast<std::string>(),
+                    state[4].cast<std::string>());
+}
+
 } // namespace
 
 void DefineTransitions(py::module_ &m) {
@@ -408,9 +434,12 @@ void DefineTransitions(py::module_ &m) {
             return Array(values);
           },
           "r"_a, "M (debye) at r (angstrom), a number or a one-dimensional array")
-      .def("__repr__", [](const levels::DipoleFunction &dipole) {
-        return "rovib.Dipole(" + dipole.Note() + ")";
-      });
+      .def("__repr__",
+           [](const levels::DipoleFunction &dipole) {
+             return "rovib.Dipole(" + dipole.Note() + ")";
+           })
+      .def(py::pickle([](const levels::DipoleFunction &dipole) { return StateOf(dipole.Form()); },
+                      [](const py::tuple &state) { return DipoleOfState(state); }));
 
   m.def("transitions", &Transitions, "potential"_a, "reduced_mass"_a, "dipole"_a, "J"_a = 0,
         "v"_a = "all", "T"_a = 296.0, "grid"_a = none, "tolerance"_a = none, "jobs"_a = none,

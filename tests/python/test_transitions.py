@@ -2,6 +2,7 @@
 # lifetimes and partition function; rovib.Dipole's three forms; the lock released while the
 # lines are computed; bad input raises.
 import json
+import pickle
 import subprocess
 import threading
 
@@ -105,6 +106,9 @@ def test_the_dipole_has_three_forms():
     at = np.array([0.6, 1.0, 1.5])
     expected = 2.5417464731818566 * (0.2 * (at / 0.529177210903) - 0.03 * (at / 0.529177210903) ** 2)
     assert np.allclose(points(at), expected, rtol=1e-12, atol=0)
+    for dipole in (rovib.Dipole(0.5), polynomial, points):
+        again = pickle.loads(pickle.dumps(dipole))
+        assert np.array_equal(again(at), dipole(at)) and repr(again) == repr(dipole)
     with pytest.raises(ValueError, match="one form"):
         rovib.Dipole(0.5, coefficients=[1])
     with pytest.raises(ValueError, match="finite"):
