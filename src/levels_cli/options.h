@@ -2,6 +2,7 @@
 // functions and the number of threads.
 #pragma once
 
+#include "levels/levels.h"
 #include "levels_cli/table_writer.h"
 
 #include <optional>
@@ -19,6 +20,9 @@ struct Options {
   std::optional<std::string> upper;         // --transitions UPPER.toml: a band's upper state
   std::optional<std::string> exomol;        // folder for the ExoMol files (implies the lines)
   int jobs = 1;
+  bool curve = false;                         // print the potential instead of the levels
+  std::optional<levels::GridSpec> curve_grid; // --grid r_min,r_max,n for --curve
+  std::optional<double> curve_J;              // --J for --curve: add the centrifugal term
 };
 
 /// The command line read: a run, a text to print (--help, --version: status 0) or a usage
