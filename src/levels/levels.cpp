@@ -45,6 +45,12 @@ void CheckRequest(double reduced_mass, const LevelRequest &request) {
   for (double J : request.J)
     if (!(std::isfinite(J) && J >= 0))
       throw LevelError("J must be a finite number >= 0, got " + Text(J));
+  if (!(std::isfinite(request.Omega) && request.Omega >= 0))
+    throw LevelError("Omega must be a finite number >= 0, got " + Text(request.Omega));
+  for (double J : request.J)
+    if (J < request.Omega)
+      throw LevelError("J = " + Text(J) + " is below Omega = " + Text(request.Omega) +
+                       ": a state of Omega has no such level");
   if (request.v)
     for (int v : *request.v)
       if (v < 0)
@@ -78,7 +84,7 @@ void CheckLevelCount(const Curve &curve, double Bc, const LevelRequest &request)
   if (!curve.HasWell())
     return;
   const double J = *std::min_element(request.J.begin(), request.J.end());
-  const int bound = WkbBoundCount(curve, Bc, J * (J + 1));
+  const int bound = WkbBoundCount(curve, Bc, J * (J + 1) - request.Omega * request.Omega);
   const std::string most = std::to_string(kMostLevelsPerJ);
   if (!request.v) {
     if (bound > kMostLevelsPerJ)
@@ -402,21 +408,23 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
     std::vector<JSearch> searches(count);
     RunTasks(count, threads, [&](std::size_t k) {
       const double J = request.J[first + k];
-      searches[k].problem = MakeProblem(V, grid.r_min, h, Bc, J * (J + 1));
+      searches[k].problem =
+          MakeProblem(V, grid.r_min, h, Bc, J * (J + 1) - request.Omega * request.Omega);
       searches[k].ladder = FindLevels(searches[k].problem, table.asymptote, request.v, settings);
       searches[k].levels.resize(searches[k].ladder.levels.size());
       searches[k].interpolation.resize(searches[k].ladder.levels.size());
+      const double x = searches[k].problem.x; // J(J+1) - Omega^2
       if (request.quasibound) {
-        searches[k].quasi = FindQuasibound(curve, Bc, J * (J + 1), grid.r_min, h, table.asymptote,
+        searches[k].quasi = FindQuasibound(curve, Bc, x, grid.r_min, h, table.asymptote,
                                            searches[k].ladder.bound, request.v, settings);
         searches[k].resonances.resize(searches[k].quasi.resonances.size());
-      } else if (!request.v && J > 0) {
+      } else if (!request.v && x > 0) {
         // "all" of the bound levels: whether quasibound ones lie behind the barrier, for a note.
-        const Barrier barrier = FindBarrier(curve, Bc, J * (J + 1), table.asymptote);
+        const Barrier barrier = FindBarrier(curve, Bc, x, table.asymptote);
         if (barrier.found) {
           searches[k].unsought = barrier;
           searches[k].behind =
-              CountBelowBarrier(curve, Bc, J * (J + 1), grid.r_min, h, barrier, settings.decay) -
+              CountBelowBarrier(curve, Bc, x, grid.r_min, h, barrier, settings.decay) -
               searches[k].ladder.bound;
         }
       }
