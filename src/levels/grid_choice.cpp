@@ -84,13 +84,12 @@ void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_m
   r_max = TailEnd(curve, Bc, E, outer, +1, decay, outer_limit);
 }
 
-int WkbBoundCount(const Curve &curve, double Bc, double x) {
+int WkbBoundCount(const Curve &curve, double Bc, double x, int samples) {
   const auto [inner_limit, outer_limit] = ReachOf(curve);
   const double A = curve.Asymptote();
-  constexpr int kSamples = 200000;
-  const double step = (outer_limit - inner_limit) / kSamples;
+  const double step = (outer_limit - inner_limit) / samples;
   double phase = 0;
-  for (int i = 0; i < kSamples; ++i) {
+  for (int i = 0; i < samples; ++i) {
     const double r = inner_limit + (i + 0.5) * step;
     phase += std::sqrt(std::max(A - curve(r) - x * Bc / (r * r), 0.0) / Bc) * step;
   }

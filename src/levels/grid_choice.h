@@ -31,8 +31,10 @@ GridSpec HoldingGrid(const Curve &curve, double Bc);
 void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_min, double &r_max);
 
 // About the number of levels below the asymptote at J(J+1) = x, by WKB: the phase integral of
-// the well at the asymptote over pi, plus a half, on a fixed number of samples of the curve.
-int WkbBoundCount(const Curve &curve, double Bc, double x);
+// the well at the asymptote over pi, plus a half, on `samples` samples of the curve (the
+// default: the count to about 1e-5; a tenth of them gives a first look, to about 1e-3).
+inline constexpr int kWkbSamples = 200000;
+int WkbBoundCount(const Curve &curve, double Bc, double x, int samples = kWkbSamples);
 
 // The energy up to which "all" levels are sought when choosing a grid: the levels bound by less
 // than this fraction of the well depth need not fit.

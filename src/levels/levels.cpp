@@ -78,7 +78,13 @@ void CheckRequest(double reduced_mass, const LevelRequest &request) {
 void CheckLevelCount(const Curve &curve, double Bc, const LevelRequest &request) {
   if (!curve.HasWell())
     return;
+  // A list no longer than the most cannot seek more; a first look on a tenth of the samples
+  // clears a potential with far fewer levels than the most.
+  if (request.v && request.v->size() <= static_cast<std::size_t>(kMostLevelsPerJ))
+    return;
   const double J = *std::min_element(request.J.begin(), request.J.end());
+  if (!request.v && WkbBoundCount(curve, Bc, J * (J + 1), kWkbSamples / 10) <= kMostLevelsPerJ / 2)
+    return;
   const int bound = WkbBoundCount(curve, Bc, J * (J + 1));
   const std::string most = std::to_string(kMostLevelsPerJ);
   if (!request.v) {
