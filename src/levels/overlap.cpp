@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace rovib::levels {
 namespace {
@@ -15,6 +17,7 @@ constexpr int kStencil = 10;
 // A level's wave function on its uniform grid.
 struct Sampled {
   const std::vector<double> *psi = nullptr;
+  const std::vector<double> *r = nullptr;
   double r0 = 0;
   double h = 0;
 
@@ -34,6 +37,7 @@ Sampled SampledOf(const Level &level) {
     throw LevelError(Name(level) + " has no wave function (ask for the wave functions)");
   Sampled sampled;
   sampled.psi = &level.psi;
+  sampled.r = &level.r;
   sampled.r0 = level.r.front();
   sampled.h = (level.r.back() - level.r.front()) / static_cast<double>(level.r.size() - 1);
   if (!(sampled.h > 0) || !std::isfinite(sampled.h))
@@ -50,22 +54,31 @@ bool SameGrid(const Sampled &a, const Sampled &b) {
 }
 
 // The value at r of the polynomial through the ten points of `s` about r; 0 outside the grid.
+// Lagrange's weights prod_{m != k} (x - m) / (k - m), from the products of x - m below and above k
+// over the constant denominators (-1)^(9-k) k! (9-k)!.
 double Interpolate(const Sampled &s, double r) {
   const double t = (r - s.r0) / s.h;
   const double last = static_cast<double>(s.Size() - 1);
   if (t < -1e-9 || t > last + 1e-9)
     return 0;
+  static constexpr std::array<double, kStencil> kDenominators = {
+      -362880, 40320, -10080, 4320, -2880, 2880, -4320, 10080, -40320, 362880};
   const double first_point =
       std::clamp(std::floor(t) - (kStencil / 2 - 1), 0.0, static_cast<double>(s.Size() - kStencil));
   const auto first = static_cast<std::size_t>(first_point);
-  const double x = t - first_point; // position within the stencil, in steps
-  double value = 0;
+  const double x = t - first_point;     // position within the stencil, in steps
+  std::array<double, kStencil> below{}; // prod_{m < k} (x - m)
+  double product = 1;
   for (int k = 0; k < kStencil; ++k) {
-    double weight = 1;
-    for (int m = 0; m < kStencil; ++m)
-      if (m != k)
-        weight *= (x - m) / (k - m);
-    value += weight * (*s.psi)[first + static_cast<std::size_t>(k)];
+    below[static_cast<std::size_t>(k)] = product;
+    product *= x - k;
+  }
+  const double *psi = s.psi->data() + first;
+  double value = 0, above = 1; // prod_{m > k} (x - m)
+  for (int k = kStencil - 1; k >= 0; --k) {
+    const auto index = static_cast<std::size_t>(k);
+    value += below[index] * above / kDenominators[index] * psi[index];
+    above *= x - k;
   }
   return value;
 }
@@ -106,7 +119,7 @@ double Sum(const Plan &plan, const std::vector<double> *f) {
     const std::size_t i = plan.first + n;
     const double other =
         same ? (*plan.coarse.psi)[static_cast<std::size_t>(static_cast<long>(i) + shift)]
-             : Interpolate(plan.coarse, Radius(plan.fine, i));
+             : Interpolate(plan.coarse, (*plan.fine.r)[i]);
     const double weight = f ? (*f)[n] : 1.0;
     sum += (*plan.fine.psi)[i] * other * weight;
   }
@@ -147,9 +160,62 @@ FranckCondonTable FranckCondon(const std::vector<Level> &lower, const std::vecto
   table.rows = lower.size();
   table.columns = upper.size();
   table.overlap.reserve(table.rows * table.columns);
+  // Each level of a coarser grid interpolated once onto the points of each finer grid it meets
+  // (the levels of one table share their grid), not once for every pair.
+  std::vector<Sampled> grids; // one level of each grid met
+  auto grid_of = [&grids](const Sampled &s) {
+    for (std::size_t g = 0; g < grids.size(); ++g)
+      if (SameGrid(grids[g], s))
+        return g;
+    grids.push_back(s);
+    return grids.size() - 1;
+  };
+  // The coarser level's values at the points of a finer grid, with the radius each was taken at:
+  // a point met again at the same radius (another level of that grid) takes the value kept.
+  struct Interpolated {
+    long first = 0; // the index of values[0] on its grid's points
+    std::vector<double> values, radii;
+  };
+  std::map<std::pair<const Level *, std::size_t>, Interpolated> interpolated;
   for (const Level &a : lower)
-    for (const Level &b : upper)
-      table.overlap.push_back(Overlap(a, b));
+    for (const Level &b : upper) {
+      const Plan plan = PlanOf(a, b);
+      if (plan.count == 0 || SameGrid(plan.fine, plan.coarse)) {
+        table.overlap.push_back(Sum(plan, nullptr));
+        continue;
+      }
+      const Level &coarse_level = plan.coarse.psi == &a.psi ? a : b;
+      const std::size_t g = grid_of(plan.fine);
+      const Sampled &grid = grids[g];
+      auto [at, added] = interpolated.try_emplace({&coarse_level, g});
+      Interpolated &kept = at->second;
+      if (added) {
+        kept.first = static_cast<long>(std::floor((plan.coarse.r0 - grid.r0) / grid.h)) - 1;
+        const auto last = static_cast<long>(std::ceil((plan.coarse.End() - grid.r0) / grid.h)) + 1;
+        kept.values.assign(static_cast<std::size_t>(last - kept.first + 1), 0.0);
+        kept.radii.assign(kept.values.size(), std::nan(""));
+      }
+      const long shift = std::lround((plan.fine.r0 - grid.r0) / grid.h) - kept.first;
+      double sum = 0;
+      for (std::size_t n = 0; n < plan.count; ++n) {
+        const std::size_t i = plan.first + n;
+        const double r = (*plan.fine.r)[i];
+        const long k = static_cast<long>(i) + shift;
+        double other = 0;
+        if (k >= 0 && k < static_cast<long>(kept.values.size())) {
+          const auto index = static_cast<std::size_t>(k);
+          if (!(kept.radii[index] == r)) {
+            kept.radii[index] = r;
+            kept.values[index] = Interpolate(plan.coarse, r);
+          }
+          other = kept.values[index];
+        } else {
+          other = Interpolate(plan.coarse, r);
+        }
+        sum += (*plan.fine.psi)[i] * other;
+      }
+      table.overlap.push_back(sum * plan.fine.h);
+    }
   return table;
 }
 
