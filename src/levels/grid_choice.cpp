@@ -21,7 +21,8 @@ constexpr double kPi = 3.14159265358979323846;
 // Numerov's rounding error in E grows as a / h^2 with a = kRoundingGrowth epsilon Bc (measured on
 // CO's Morse curve: 0.08 for v = 0, less above), against the h^4 error c h^4 of the step.
 constexpr double kRoundingGrowth = 0.1;
-constexpr int kNoteDigits = 8; // significant digits of the numbers in the notes
+constexpr int kNoteDigits = 8;      // significant digits of the numbers in the notes
+constexpr std::size_t kSamples = 6; // levels the step is measured on, at most
 
 // Walks from `r` by steps of about `step` in direction `sign` until V(r) >= E or `limit`.
 double TurningPoint(const Curve &curve, double E, double r, int sign, double limit) {
@@ -62,16 +63,56 @@ Reach ReachOf(const Curve &curve) {
           std::min(curve.ROuterLimit(), curve.RWell() + kFurthestReach)};
 }
 
-Ladder PilotLadder(const Curve &curve, double Bc, double r_min, double r_max, double h,
-                   double asymptote, const std::optional<std::vector<int>> &wanted,
-                   double tolerance) {
+RadialProblem PilotProblem(const Curve &curve, double Bc, double r_min, double r_max, double h) {
   const int intervals = Intervals(r_min, r_max, h);
   const double step = (r_max - r_min) / intervals;
-  const RadialProblem problem =
-      MakeProblem(curve.Sample(r_min, step, intervals), r_min, step, Bc, 0.0);
+  return MakeProblem(curve.Sample(r_min, step, intervals), r_min, step, Bc, 0.0);
+}
+
+Ladder PilotLadder(const RadialProblem &problem, double asymptote,
+                   const std::optional<std::vector<int>> &wanted, double tolerance) {
   SearchSettings settings;
   settings.tolerance = tolerance;
   return FindLevels(problem, asymptote, wanted, settings);
+}
+
+// The number of levels of `problem` below E, by a node count.
+int LevelsBelow(const RadialProblem &problem, double E) {
+  const Region region = RegionAt(problem, E, SearchSettings{}.decay);
+  return region.hi <= region.lo ? 0 : CountNodes(problem, E, region);
+}
+
+// The levels the step is measured on: up to six of the levels asked for (below `bound`, the
+// levels of the pilot grid) that lie below the ceiling, evenly spread from the lowest to the
+// highest, and for a list, its highest level when that lies above the ceiling. `below_ceiling`
+// levels of the grid lie below the ceiling.
+std::vector<int> SampleLevels(const std::optional<std::vector<int>> &wanted, int bound,
+                              int below_ceiling) {
+  std::vector<int> asked;
+  if (wanted) {
+    asked = *wanted;
+    std::sort(asked.begin(), asked.end());
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+    asked.erase(std::lower_bound(asked.begin(), asked.end(), bound), asked.end());
+  } else {
+    for (int v = 0; v < bound; ++v)
+      asked.push_back(v);
+  }
+  std::vector<int> candidates(asked.begin(),
+                              std::lower_bound(asked.begin(), asked.end(), below_ceiling));
+  // Levels asked for above the ceiling take their step from the highest of them as well: the
+  // h^4 coefficient grows up the ladder, and levels lower down would leave them too coarse.
+  if (wanted && !asked.empty() && asked.back() >= below_ceiling)
+    candidates.push_back(asked.back());
+  std::vector<int> sample;
+  const std::size_t samples = std::min<std::size_t>(kSamples, candidates.size());
+  for (std::size_t k = 0; k < samples; ++k) {
+    const std::size_t index = samples == 1 ? 0 : k * (candidates.size() - 1) / (samples - 1);
+    if (!sample.empty() && sample.back() == candidates[index])
+      continue;
+    sample.push_back(candidates[index]);
+  }
+  return sample;
 }
 
 } // namespace
@@ -117,8 +158,34 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   double r_min = holding.r_min, r_max = holding.r_max;
   const double h0 = kPilotStep / std::sqrt(depth / Bc);
   const double tolerance = std::min(request.tolerance, 1e-6);
-  const Ladder coarse =
-      PilotLadder(curve, Bc, r_min, r_max, h0, curve.Asymptote(), request.v, tolerance);
+  // Only the levels the step is measured on are sought on the coarser pilot grid (and the highest
+  // level of a list, whose tails set the grid's ends): for a longer list or "all", node counts at
+  // the asymptote and at the ceiling of the samples tell which they are.
+  const RadialProblem coarse_problem = PilotProblem(curve, Bc, r_min, r_max, h0);
+  const double sample_ceiling = curve.Asymptote() - 0.01 * depth;
+  Ladder coarse;
+  std::vector<int> sample_levels;
+  if (request.v && request.v->size() <= kSamples + 1) {
+    coarse = PilotLadder(coarse_problem, curve.Asymptote(), request.v, tolerance);
+    int below_ceiling = coarse.bound; // the lowest v at or above the ceiling
+    for (const auto &level : coarse.levels)
+      if (!(level.E < sample_ceiling))
+        below_ceiling = std::min(below_ceiling, level.v);
+    sample_levels = SampleLevels(request.v, coarse.bound, below_ceiling);
+  } else {
+    const int bound = LevelsBelow(coarse_problem, curve.Asymptote());
+    sample_levels = SampleLevels(request.v, bound, LevelsBelow(coarse_problem, sample_ceiling));
+    std::vector<int> sought = sample_levels;
+    int highest_asked = -1;
+    if (request.v)
+      for (int v : *request.v)
+        if (v < bound)
+          highest_asked = std::max(highest_asked, v);
+    if (highest_asked >= 0 &&
+        std::find(sought.begin(), sought.end(), highest_asked) == sought.end())
+      sought.push_back(highest_asked);
+    coarse = PilotLadder(coarse_problem, curve.Asymptote(), sought, tolerance);
+  }
 
   // The highest level asked for, with the largest rotational energy asked for on top.
   double x_max = 0;
@@ -137,28 +204,19 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   // Numerov's error c h^4 of sample levels from the pilot grids h0 and h0/2.
   std::vector<int> sample;
   std::vector<double> coarse_E;
-  const double sample_ceiling = curve.Asymptote() - 0.01 * depth;
-  std::vector<const FoundLevel *> candidates;
-  for (const auto &level : coarse.levels)
-    if (level.E < sample_ceiling)
-      candidates.push_back(&level);
-  // Levels asked for above the ceiling take their step from the highest of them as well: the
-  // h^4 coefficient grows up the ladder, and levels lower down would leave them too coarse.
-  if (request.v && highest != coarse.levels.end() && !(highest->E < sample_ceiling))
-    candidates.push_back(&*highest);
-  const std::size_t samples = std::min<std::size_t>(6, candidates.size());
-  for (std::size_t k = 0; k < samples; ++k) {
-    const std::size_t index = samples == 1 ? 0 : k * (candidates.size() - 1) / (samples - 1);
-    if (!sample.empty() && sample.back() == candidates[index]->v)
+  for (int v : sample_levels) {
+    const auto found = std::find_if(coarse.levels.begin(), coarse.levels.end(),
+                                    [v](const FoundLevel &level) { return level.v == v; });
+    if (found == coarse.levels.end())
       continue;
-    sample.push_back(candidates[index]->v);
-    coarse_E.push_back(candidates[index]->E);
+    sample.push_back(v);
+    coarse_E.push_back(found->E);
   }
   double h = h0;
   double c_max = 0; // the largest h^4 coefficient of the samples, cm-1 / angstrom^4
   if (!sample.empty()) {
-    const Ladder fine =
-        PilotLadder(curve, Bc, r_min, r_max, h0 / 2, curve.Asymptote(), sample, tolerance);
+    const Ladder fine = PilotLadder(PilotProblem(curve, Bc, r_min, r_max, h0 / 2),
+                                    curve.Asymptote(), sample, tolerance);
     const double target = kErrorTarget * request.tolerance;
     for (const auto &level : fine.levels) {
       const auto at = std::find(sample.begin(), sample.end(), level.v);
