@@ -25,47 +25,44 @@ RotationalConstants ComputeRotationalConstants(const RadialProblem &problem,
   const double *U = problem.U.data() + region.lo;
   const double *p0 = psi0.data();
   const double scale = problem.scale;
-  // Each pass sums a_k (M' b)_k for its pairs at once, the M' products as they go.
+  // psi0 and psi1 vanish at both ends of the region, so every sum a_k (M' b)_k below runs over
+  // the inner points, where b_{k-1} and b_{k+1} exist.
   auto G = [&](std::size_t k) { return 1 + scale * (E - U[k]); };
-  auto at = [n](const double *values, std::size_t k) { return k < n ? values[k] : 0.0; };
 
   // The norm n = phi0 K psi0 and Bv's phi0 K B psi0.
   double norm = 0, coupled0 = 0;
-  for (std::size_t k = 0; k < n; ++k) {
+  for (std::size_t k = 1; k + 1 < n; ++k) {
     const double phi0 = G(k) * p0[k];
-    const double before = k > 0 ? p0[k - 1] : 0.0, after = at(p0, k + 1);
-    const double Bbefore = k > 0 ? B[k - 1] * p0[k - 1] : 0.0,
-                 Bafter = k + 1 < n ? B[k + 1] * p0[k + 1] : 0.0;
-    norm += phi0 * (before + 10 * p0[k] + after);
-    coupled0 += phi0 * (Bbefore + 10 * B[k] * p0[k] + Bafter);
+    norm += phi0 * (p0[k - 1] + 10 * p0[k] + p0[k + 1]);
+    coupled0 += phi0 * (B[k - 1] * p0[k - 1] + 10 * (B[k] * p0[k]) + B[k + 1] * p0[k + 1]);
   }
   RotationalConstants constants;
   constants.Bv = coupled0 / norm;
   const double Bv = constants.Bv;
 
-  // First order, made orthogonal to the left vector phi0.
+  // First order, made orthogonal to the left vector phi0 (psi1 - overlap psi0, taken as the
+  // sums go).
   InhomogeneousSweep(problem, E, region, psi0, Bv, psi1);
-  double *p1 = psi1.data();
+  const double *p1 = psi1.data();
   double overlap = 0;
-  for (std::size_t k = 0; k < n; ++k)
-    overlap += G(k) * p0[k] * ((k > 0 ? p1[k - 1] : 0.0) + 10 * p1[k] + at(p1, k + 1));
+  for (std::size_t k = 1; k + 1 < n; ++k)
+    overlap += G(k) * p0[k] * (p1[k - 1] + 10 * p1[k] + p1[k + 1]);
   overlap /= norm;
-  for (std::size_t k = 0; k < n; ++k)
-    p1[k] -= overlap * p0[k];
 
   // E2 = phi0 K (B - Bv) psi1 / n, and Hv's phi1 K (B - Bv) psi1 and phi1 K psi0 with the left
   // vector's first-order part phi1 = d(G psi)/dx = G psi1 + dG/dx psi0.
+  auto orthogonal = [&](std::size_t k) { return p1[k] - overlap * p0[k]; };
+  auto coupled1 = [&](std::size_t k) { return (B[k] - Bv) * orthogonal(k); };
   double E2 = 0, phi1_coupled = 0, phi1_psi0 = 0;
-  auto coupled1 = [&](std::size_t k) { return (B[k] - Bv) * p1[k]; };
-  double c_before = 0, c_here = coupled1(0);
-  for (std::size_t k = 0; k < n; ++k) {
-    const double c_after = k + 1 < n ? coupled1(k + 1) : 0.0;
+  double c_before = coupled1(0), c_here = n > 1 ? coupled1(1) : 0.0;
+  for (std::size_t k = 1; k + 1 < n; ++k) {
+    const double c_after = coupled1(k + 1);
     const double g = G(k);
     const double m_coupled = c_before + 10 * c_here + c_after;
-    const double phi1 = g * p1[k] + scale * (Bv - B[k]) * p0[k];
+    const double phi1 = g * orthogonal(k) + scale * (Bv - B[k]) * p0[k];
     E2 += g * p0[k] * m_coupled;
     phi1_coupled += phi1 * m_coupled;
-    phi1_psi0 += phi1 * ((k > 0 ? p0[k - 1] : 0.0) + 10 * p0[k] + at(p0, k + 1));
+    phi1_psi0 += phi1 * (p0[k - 1] + 10 * p0[k] + p0[k + 1]);
     c_before = c_here;
     c_here = c_after;
   }
