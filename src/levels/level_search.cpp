@@ -259,7 +259,8 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
 } // namespace
 
 Ladder FindLevels(const RadialProblem &problem, double asymptote,
-                  const std::optional<std::vector<int>> &wanted, const SearchSettings &settings) {
+                  const std::optional<std::vector<int>> &wanted, const SearchSettings &settings,
+                  const std::map<int, double> *estimates) {
   Ladder ladder;
   CountBook book(problem, settings.decay);
   book.Record(problem.prefix_min.back(), 0, 0.0);
@@ -283,7 +284,10 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
       continue;
     }
     std::string reason;
-    auto level = Converge(problem, book, v, Extrapolate(found, v), model, settings, psi, reason);
+    std::optional<double> estimate = Extrapolate(found, v);
+    if (estimates && estimates->count(v) > 0)
+      estimate = estimates->at(v);
+    auto level = Converge(problem, book, v, estimate, model, settings, psi, reason);
     if (!level) {
       ladder.missing.push_back({v, reason});
       continue;

@@ -3,6 +3,7 @@
 #include "levels/levels.h"
 
 #include "levels/grid_choice.h"
+#include "levels/j_ladder.h"
 #include "levels/level_search.h"
 #include "levels/note_text.h"
 #include "levels/numerov.h"
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <exception>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -332,14 +334,29 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   settings.tolerance = request.tolerance;
   int at_floor = 0;         // levels whose corrections stalled above the tolerance
   double largest_floor = 0; // the largest of their last corrections, cm-1
-  const std::size_t batch_size = static_cast<std::size_t>(request.jobs);
+  // A J's levels are estimated from those of the J kLadderStride before it (a batch holds no
+  // more), the same for every thread count.
+  const std::size_t batch_size = std::min(static_cast<std::size_t>(request.jobs), kLadderStride);
+  std::vector<std::vector<LadderPoint>> ladder_points(request.J.size());
   for (std::size_t first = 0; first < request.J.size(); first += batch_size) {
     const std::size_t count = std::min(batch_size, request.J.size() - first);
     std::vector<JSearch> searches(count);
     RunTasks(count, request.jobs, [&](std::size_t k) {
-      const double J = request.J[first + k];
+      const std::size_t index = first + k;
+      const double J = request.J[index];
       searches[k].problem = MakeProblem(V, grid.r_min, h, Bc, J * (J + 1));
-      searches[k].ladder = FindLevels(searches[k].problem, table.asymptote, request.v, settings);
+      std::optional<std::map<int, double>> estimates;
+      if (index >= kLadderStride) {
+        const double J_earlier = request.J[index - kLadderStride];
+        const std::size_t before =
+            index > kLadderStride ? index - kLadderStride - 1 : index - kLadderStride;
+        const double J_before = request.J[before];
+        estimates =
+            LadderEstimates(ladder_points[index - kLadderStride], J_earlier * (J_earlier + 1),
+                            ladder_points[before], J_before * (J_before + 1), J * (J + 1));
+      }
+      searches[k].ladder = FindLevels(searches[k].problem, table.asymptote, request.v, settings,
+                                      estimates ? &*estimates : nullptr);
       searches[k].levels.resize(searches[k].ladder.levels.size());
     });
     std::vector<std::pair<std::size_t, std::size_t>> found;
@@ -361,6 +378,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
           largest_floor = std::max(largest_floor, level.last_correction);
         }
       auto &levels = searches[k].levels;
+      ladder_points[first + k] = LadderPoints(levels);
       std::move(levels.begin(), levels.end(), std::back_inserter(table.levels));
       const Ladder &ladder = searches[k].ladder;
       std::optional<int> own; // counted once per J, and only when needed
