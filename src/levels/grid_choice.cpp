@@ -215,7 +215,16 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   double h = h0;
   double c_max = 0; // the largest h^4 coefficient of the samples, cm-1 / angstrom^4
   if (!sample.empty()) {
-    const Ladder fine = PilotLadder(PilotProblem(curve, Bc, r_min, r_max, h0 / 2),
+    // The finer pilot grid need only hold the samples' tails (for "all", far less than the grid
+    // that holds every level).
+    double fine_min = r_min, fine_max = r_max;
+    if (!request.v) {
+      GridEnds(curve, Bc, *std::max_element(coarse_E.begin(), coarse_E.end()), kTailDecay, fine_min,
+               fine_max);
+      fine_min = std::max(fine_min, r_min);
+      fine_max = std::min(fine_max, r_max);
+    }
+    const Ladder fine = PilotLadder(PilotProblem(curve, Bc, fine_min, fine_max, h0 / 2),
                                     curve.Asymptote(), sample, tolerance);
     const double target = kErrorTarget * request.tolerance;
     for (const auto &level : fine.levels) {
