@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace rovib::levels {
 namespace {
@@ -63,10 +65,16 @@ Reach ReachOf(const Curve &curve) {
           std::min(curve.ROuterLimit(), curve.RWell() + kFurthestReach)};
 }
 
-RadialProblem PilotProblem(const Curve &curve, double Bc, double r_min, double r_max, double h) {
+// The pilot grid of step about h over [r_min, r_max], up to r_cut at most (the same points, the
+// outer ones left out).
+RadialProblem PilotProblem(const Curve &curve, double Bc, double r_min, double r_max, double h,
+                           double r_cut = HUGE_VAL) {
   const int intervals = Intervals(r_min, r_max, h);
   const double step = (r_max - r_min) / intervals;
-  return MakeProblem(curve.Sample(r_min, step, intervals), r_min, step, Bc, 0.0);
+  const double kept = std::ceil((r_cut - r_min) / step);
+  const int used =
+      kept < intervals ? std::max(kFewestIntervals, static_cast<int>(kept)) : intervals;
+  return MakeProblem(curve.Sample(r_min, step, used), r_min, step, Bc, 0.0);
 }
 
 Ladder PilotLadder(const RadialProblem &problem, double asymptote,
@@ -115,6 +123,61 @@ std::vector<int> SampleLevels(const std::optional<std::vector<int>> &wanted, int
   return sample;
 }
 
+// The coarser pilot: the levels the step is measured on and, for a list, its highest level.
+struct CoarsePilot {
+  Ladder ladder;
+  std::vector<int> sample_levels;
+};
+
+// Only the levels the step is measured on are sought on the coarser pilot grid (and the highest
+// level of a list, whose tails set the grid's ends): for a longer list or "all", node counts at
+// the asymptote and at the ceiling of the samples tell which they are.
+// `below`: every level the grid holds lies below the ceiling.
+CoarsePilot SeekSamples(const RadialProblem &problem, double asymptote, double sample_ceiling,
+                        const std::optional<std::vector<int>> &wanted, double tolerance,
+                        bool below) {
+  CoarsePilot pilot;
+  if (wanted && wanted->size() <= kSamples + 1) {
+    pilot.ladder = PilotLadder(problem, asymptote, wanted, tolerance);
+    int below_ceiling = pilot.ladder.bound; // the lowest v at or above the ceiling
+    for (const auto &level : pilot.ladder.levels)
+      if (!(level.E < sample_ceiling))
+        below_ceiling = std::min(below_ceiling, level.v);
+    pilot.sample_levels = SampleLevels(wanted, pilot.ladder.bound, below_ceiling);
+    return pilot;
+  }
+  const int bound = LevelsBelow(problem, asymptote);
+  pilot.sample_levels =
+      SampleLevels(wanted, bound, below ? bound : LevelsBelow(problem, sample_ceiling));
+  std::vector<int> sought = pilot.sample_levels;
+  int highest_asked = -1;
+  if (wanted)
+    for (int v : *wanted)
+      if (v < bound)
+        highest_asked = std::max(highest_asked, v);
+  if (highest_asked >= 0 && std::find(sought.begin(), sought.end(), highest_asked) == sought.end())
+    sought.push_back(highest_asked);
+  pilot.ladder = PilotLadder(problem, asymptote, sought, tolerance);
+  return pilot;
+}
+
+// A generous guess at the energy of the highest level of a list, from a Morse well of the curve's
+// depth and harmonic quantum: the top of a pilot grid narrower than the one that holds every
+// level (at or above `Ecap`: none).
+double ListTop(const Curve &curve, double Bc, const std::vector<int> &wanted, double Ecap) {
+  const double r = curve.RWell(), d = 1e-2 * r;
+  const double curvature = (curve(r + d) - 2 * curve(r) + curve(r - d)) / (d * d);
+  const double depth = curve.Depth();
+  if (!(curvature > 0) || wanted.empty())
+    return Ecap;
+  const double omega = std::sqrt(2 * Bc * curvature);
+  const double q = 1.25 * (*std::max_element(wanted.begin(), wanted.end()) + 1) + 2;
+  const double empty = 1 - omega * q / (2 * depth);
+  if (!(empty > 0))
+    return Ecap;
+  return std::min(Ecap, curve.VWell() + depth * (1 - empty * empty));
+}
+
 } // namespace
 
 void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_min, double &r_max) {
@@ -154,38 +217,35 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
                      Text(curve.Asymptote(), kNoteDigits) +
                      " cm-1): give a grid, or another curve");
   const double Ecap = curve.Asymptote() - kUnfittedBindingFraction * depth;
-  const GridSpec holding = HoldingGrid(curve, Bc);
-  double r_min = holding.r_min, r_max = holding.r_max;
   const double h0 = kPilotStep / std::sqrt(depth / Bc);
   const double tolerance = std::min(request.tolerance, 1e-6);
-  // Only the levels the step is measured on are sought on the coarser pilot grid (and the highest
-  // level of a list, whose tails set the grid's ends): for a longer list or "all", node counts at
-  // the asymptote and at the ceiling of the samples tell which they are.
-  const RadialProblem coarse_problem = PilotProblem(curve, Bc, r_min, r_max, h0);
   const double sample_ceiling = curve.Asymptote() - 0.01 * depth;
-  Ladder coarse;
-  std::vector<int> sample_levels;
-  if (request.v && request.v->size() <= kSamples + 1) {
-    coarse = PilotLadder(coarse_problem, curve.Asymptote(), request.v, tolerance);
-    int below_ceiling = coarse.bound; // the lowest v at or above the ceiling
-    for (const auto &level : coarse.levels)
-      if (!(level.E < sample_ceiling))
-        below_ceiling = std::min(below_ceiling, level.v);
-    sample_levels = SampleLevels(request.v, coarse.bound, below_ceiling);
-  } else {
-    const int bound = LevelsBelow(coarse_problem, curve.Asymptote());
-    sample_levels = SampleLevels(request.v, bound, LevelsBelow(coarse_problem, sample_ceiling));
-    std::vector<int> sought = sample_levels;
-    int highest_asked = -1;
-    if (request.v)
-      for (int v : *request.v)
-        if (v < bound)
-          highest_asked = std::max(highest_asked, v);
-    if (highest_asked >= 0 &&
-        std::find(sought.begin(), sought.end(), highest_asked) == sought.end())
-      sought.push_back(highest_asked);
-    coarse = PilotLadder(coarse_problem, curve.Asymptote(), sought, tolerance);
+  // A list is first sought on the points of the grid that holds every level up to where the
+  // tails of a guess above its highest level end; on the whole grid when those do not hold all
+  // the list's levels below the guess (and the samples' ceiling).
+  const GridSpec holding = HoldingGrid(curve, Bc);
+  double r_min = holding.r_min, r_max = holding.r_max;
+  std::optional<CoarsePilot> pilot;
+  if (request.v) {
+    const double top = std::min(ListTop(curve, Bc, *request.v, Ecap), sample_ceiling);
+    if (top < sample_ceiling) {
+      double inner = 0, outer = 0;
+      GridEnds(curve, Bc, top, kTailDecay, inner, outer);
+      CoarsePilot narrow =
+          SeekSamples(PilotProblem(curve, Bc, r_min, r_max, h0, outer), curve.Asymptote(),
+                      sample_ceiling, request.v, tolerance, true);
+      const bool held = narrow.ladder.missing.empty() &&
+                        std::all_of(narrow.ladder.levels.begin(), narrow.ladder.levels.end(),
+                                    [top](const FoundLevel &level) { return level.E < top; });
+      if (held)
+        pilot = std::move(narrow);
+    }
   }
+  if (!pilot)
+    pilot = SeekSamples(PilotProblem(curve, Bc, r_min, r_max, h0), curve.Asymptote(),
+                        sample_ceiling, request.v, tolerance, false);
+  const Ladder &coarse = pilot->ladder;
+  const std::vector<int> &sample_levels = pilot->sample_levels;
 
   // The highest level asked for, with the largest rotational energy asked for on top.
   double x_max = 0;
@@ -216,15 +276,12 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   double c_max = 0; // the largest h^4 coefficient of the samples, cm-1 / angstrom^4
   if (!sample.empty()) {
     // The finer pilot grid need only hold the samples' tails (for "all", far less than the grid
-    // that holds every level).
-    double fine_min = r_min, fine_max = r_max;
-    if (!request.v) {
-      GridEnds(curve, Bc, *std::max_element(coarse_E.begin(), coarse_E.end()), kTailDecay, fine_min,
-               fine_max);
-      fine_min = std::max(fine_min, r_min);
-      fine_max = std::min(fine_max, r_max);
-    }
-    const Ladder fine = PilotLadder(PilotProblem(curve, Bc, fine_min, fine_max, h0 / 2),
+    // that holds every level): its points out to where those end.
+    double inner = 0, outer = HUGE_VAL;
+    if (!request.v)
+      GridEnds(curve, Bc, *std::max_element(coarse_E.begin(), coarse_E.end()), kTailDecay, inner,
+               outer);
+    const Ladder fine = PilotLadder(PilotProblem(curve, Bc, r_min, r_max, h0 / 2, outer),
                                     curve.Asymptote(), sample, tolerance);
     const double target = kErrorTarget * request.tolerance;
     for (const auto &level : fine.levels) {
