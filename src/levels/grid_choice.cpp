@@ -26,11 +26,25 @@ constexpr double kRoundingGrowth = 0.1;
 constexpr int kNoteDigits = 8;      // significant digits of the numbers in the notes
 constexpr std::size_t kSamples = 6; // levels the step is measured on, at most
 
-// Walks from `r` by steps of about `step` in direction `sign` until V(r) >= E or `limit`.
+// Walks from `r` by steps of about `step` in direction `sign` until V(r) >= E or `limit`. V is
+// looked at every kTurningStride steps first, and step by step over the last stride before
+// where it reached E (a stretch of V above E narrower than a stride is stepped over).
+constexpr int kTurningStride = 16;
 double TurningPoint(const Curve &curve, double E, double r, int sign, double limit) {
-  double step = 1e-3;
-  while ((sign > 0 ? r < limit : r > limit) && curve(r) < E)
-    r += sign * step;
+  const double step = 1e-3;
+  auto inside = [&](double at) { return sign > 0 ? at < limit : at > limit; };
+  double from = r; // where the stride began, V below E there
+  int taken = 0;
+  while (inside(r) && curve(r) < E) {
+    from = r;
+    for (taken = 0; taken < kTurningStride && inside(r); ++taken)
+      r += sign * step;
+  }
+  if (taken > 0) {
+    r = from + sign * step; // the first step of the stride, as the walk took it
+    while (inside(r) && curve(r) < E)
+      r += sign * step;
+  }
   return sign > 0 ? std::min(r, limit) : std::max(r, limit);
 }
 
