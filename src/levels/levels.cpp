@@ -173,14 +173,17 @@ bool TailNotDecayed(const std::vector<double> &psi, bool at_front) {
 }
 
 Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLevel &found, double J,
-               double asymptote, bool too_fine, bool keep_wavefunction,
+               double asymptote, bool too_fine, const LevelRequest &request,
                std::vector<double> &buffer) {
+  const bool keep_wavefunction = request.wavefunctions;
   Level level;
   level.v = found.v;
   level.J = J;
   level.E = found.E;
   level.passes = found.passes;
-  const RotationalConstants constants = ComputeRotationalConstants(problem, found, buffer);
+  const RotationalConstants constants = request.constants
+                                            ? ComputeRotationalConstants(problem, found, buffer)
+                                            : RotationalConstants{};
   level.Bv = constants.Bv;
   level.Dv = constants.Dv;
   level.Hv = constants.Hv;
@@ -346,7 +349,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       const double J = request.J[index];
       searches[k].problem = MakeProblem(V, grid.r_min, h, Bc, J * (J + 1));
       std::optional<std::map<int, double>> estimates;
-      if (index >= kLadderStride) {
+      if (index >= kLadderStride && request.constants) {
         const double J_earlier = request.J[index - kLadderStride];
         const std::size_t before =
             index > kLadderStride ? index - kLadderStride - 1 : index - kLadderStride;
@@ -368,7 +371,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       std::vector<double> buffer;
       searches[k].levels[n] =
           Describe(curve, searches[k].problem, searches[k].ladder.levels[n], request.J[first + k],
-                   table.asymptote, too_fine, request.wavefunctions, buffer);
+                   table.asymptote, too_fine, request, buffer);
     });
     for (std::size_t k = 0; k < count; ++k) {
       table.sweeps += searches[k].ladder.sweeps;

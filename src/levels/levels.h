@@ -81,6 +81,7 @@ struct LevelRequest {
   double tolerance = 1e-8;           // cm-1, on the last energy correction
   int jobs = 1;                      // threads; results do not depend on it
   bool wavefunctions = false;        // keep r and psi of every level
+  bool constants = true;             // compute Bv, Dv and Hv (false: left 0)
 };
 
 // One converged level.
