@@ -211,10 +211,21 @@ Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLeve
   if (too_fine)
     level.warnings.push_back("rounding");
   // The share of the level beyond a table's points, where the curve is only its extension.
+  // (The points beyond a table are a stretch at each end of the region.)
   double beyond_table = 0;
-  for (std::size_t k = 0; k < found.psi.size(); ++k)
-    if (curve.BeyondTable(problem.R(region.lo + static_cast<int>(k))))
-      beyond_table += found.psi[k] * found.psi[k];
+  const std::size_t n = found.psi.size();
+  auto beyond = [&](std::size_t k) {
+    return curve.BeyondTable(problem.R(region.lo + static_cast<int>(k)));
+  };
+  std::size_t front = 0, back = n;
+  while (front < n && beyond(front))
+    ++front;
+  while (back > front && beyond(back - 1))
+    --back;
+  for (std::size_t k = 0; k < front; ++k)
+    beyond_table += found.psi[k] * found.psi[k];
+  for (std::size_t k = back; k < n; ++k)
+    beyond_table += found.psi[k] * found.psi[k];
   if (beyond_table * problem.h > kBeyondTableShare)
     level.warnings.push_back("extrapolated");
   if (keep_wavefunction) {
