@@ -55,14 +55,15 @@ bool SameGrid(const Sampled &a, const Sampled &b) {
 
 // The value at r of the polynomial through the ten points of `s` about r; 0 outside the grid.
 // Lagrange's weights prod_{m != k} (x - m) / (k - m), from the products of x - m below and above k
-// over the constant denominators (-1)^(9-k) k! (9-k)!.
+// times the reciprocals of the constant denominators (-1)^(9-k) k! (9-k)!.
 double Interpolate(const Sampled &s, double r) {
   const double t = (r - s.r0) / s.h;
   const double last = static_cast<double>(s.Size() - 1);
   if (t < -1e-9 || t > last + 1e-9)
     return 0;
-  static constexpr std::array<double, kStencil> kDenominators = {
-      -362880, 40320, -10080, 4320, -2880, 2880, -4320, 10080, -40320, 362880};
+  static constexpr std::array<double, kStencil> kReciprocals = {
+      1 / -362880.0, 1 / 40320.0, 1 / -10080.0, 1 / 4320.0,   1 / -2880.0,
+      1 / 2880.0,    1 / -4320.0, 1 / 10080.0,  1 / -40320.0, 1 / 362880.0};
   const double first_point =
       std::clamp(std::floor(t) - (kStencil / 2 - 1), 0.0, static_cast<double>(s.Size() - kStencil));
   const auto first = static_cast<std::size_t>(first_point);
@@ -77,7 +78,7 @@ double Interpolate(const Sampled &s, double r) {
   double value = 0, above = 1; // prod_{m > k} (x - m)
   for (int k = kStencil - 1; k >= 0; --k) {
     const auto index = static_cast<std::size_t>(k);
-    value += below[index] * above / kDenominators[index] * psi[index];
+    value += below[index] * above * kReciprocals[index] * psi[index];
     above *= x - k;
   }
   return value;
@@ -160,21 +161,75 @@ FranckCondonTable FranckCondon(const std::vector<Level> &lower, const std::vecto
   table.rows = lower.size();
   table.columns = upper.size();
   table.overlap.reserve(table.rows * table.columns);
-  // Each level of a coarser grid interpolated once onto the points of each finer grid it meets
-  // (the levels of one table share their grid), not once for every pair.
-  std::vector<Sampled> grids; // one level of each grid met
-  auto grid_of = [&grids](const Sampled &s) {
-    for (std::size_t g = 0; g < grids.size(); ++g)
-      if (SameGrid(grids[g], s))
-        return g;
-    grids.push_back(s);
-    return grids.size() - 1;
+  // Each level of a coarser grid is interpolated once onto the points of each finer grid it
+  // meets (the levels of one table share their grid), not once for every pair. A grid's points
+  // are its lattice: indices k from its first level's first point, with the radius each level
+  // of the grid has there; a level whose radii are the lattice's (to the bit) sums against the
+  // kept values, any other as Overlap does.
+  struct Lattice {
+    Sampled origin;
+    long low = 0;              // the lowest k any of its levels reaches
+    std::vector<double> radii; // at k - low (NaN: no level there yet)
   };
-  // The coarser level's values at the points of a finer grid, with the radius each was taken at:
-  // a point met again at the same radius (another level of that grid) takes the value kept.
+  std::vector<Lattice> lattices;
+  auto lattice_of = [&lattices](const Sampled &s) {
+    for (std::size_t g = 0; g < lattices.size(); ++g)
+      if (SameGrid(lattices[g].origin, s))
+        return g;
+    lattices.push_back({s, 0, {}});
+    return lattices.size() - 1;
+  };
+  auto start_of = [](const Lattice &lattice, const Sampled &s) {
+    return std::lround((s.r0 - lattice.origin.r0) / lattice.origin.h);
+  };
+  // Every level's lattice and first index, and each lattice's reach.
+  std::vector<const Level *> all;
+  for (const Level &level : lower)
+    all.push_back(&level);
+  for (const Level &level : upper)
+    all.push_back(&level);
+  std::map<const Level *, std::pair<std::size_t, long>> placed;
+  std::vector<long> high;
+  for (const Level *level : all) {
+    Sampled s;
+    try {
+      s = SampledOf(*level);
+    } catch (const LevelError &) {
+      continue; // the pair's PlanOf names what is wrong
+    }
+    const std::size_t g = lattice_of(s);
+    const long start = start_of(lattices[g], s);
+    high.resize(lattices.size(), 0);
+    lattices[g].low = std::min(lattices[g].low, start);
+    high[g] = std::max(high[g], start + static_cast<long>(s.Size()));
+    placed[level] = {g, start};
+  }
+  for (std::size_t g = 0; g < lattices.size(); ++g)
+    lattices[g].radii.assign(static_cast<std::size_t>(high[g] - lattices[g].low), std::nan(""));
+  // Whether a level's radii are its lattice's (filling the lattice where no level was yet).
+  std::map<const Level *, bool> regular;
+  auto is_regular = [&](const Level *level) {
+    const auto known = regular.find(level);
+    if (known != regular.end())
+      return known->second;
+    auto [g, start] = placed.at(level);
+    Lattice &lattice = lattices[g];
+    const auto offset = static_cast<std::size_t>(start - lattice.low);
+    bool same = true;
+    for (std::size_t i = 0; i < level->r.size() && same; ++i) {
+      const double kept = lattice.radii[offset + i];
+      same = std::isnan(kept) || kept == level->r[i];
+    }
+    if (same)
+      for (std::size_t i = 0; i < level->r.size(); ++i)
+        lattice.radii[offset + i] = level->r[i];
+    regular.emplace(level, same);
+    return same;
+  };
+  // A coarser level's values at a lattice's points: computed over [from, to) (indices k - low).
   struct Interpolated {
-    long first = 0; // the index of values[0] on its grid's points
-    std::vector<double> values, radii;
+    std::vector<double> values;
+    std::size_t from = 0, to = 0;
   };
   std::map<std::pair<const Level *, std::size_t>, Interpolated> interpolated;
   for (const Level &a : lower)
@@ -184,36 +239,36 @@ FranckCondonTable FranckCondon(const std::vector<Level> &lower, const std::vecto
         table.overlap.push_back(Sum(plan, nullptr));
         continue;
       }
-      const Level &coarse_level = plan.coarse.psi == &a.psi ? a : b;
-      const std::size_t g = grid_of(plan.fine);
-      const Sampled &grid = grids[g];
-      auto [at, added] = interpolated.try_emplace({&coarse_level, g});
-      Interpolated &kept = at->second;
-      if (added) {
-        kept.first = static_cast<long>(std::floor((plan.coarse.r0 - grid.r0) / grid.h)) - 1;
-        const auto last = static_cast<long>(std::ceil((plan.coarse.End() - grid.r0) / grid.h)) + 1;
-        kept.values.assign(static_cast<std::size_t>(last - kept.first + 1), 0.0);
-        kept.radii.assign(kept.values.size(), std::nan(""));
+      const bool a_fine = plan.fine.psi == &a.psi;
+      const Level *fine_level = a_fine ? &a : &b, *coarse_level = a_fine ? &b : &a;
+      if (!is_regular(fine_level)) {
+        table.overlap.push_back(Sum(plan, nullptr));
+        continue;
       }
-      const long shift = std::lround((plan.fine.r0 - grid.r0) / grid.h) - kept.first;
+      const auto [g, start] = placed.at(fine_level);
+      const Lattice &lattice = lattices[g];
+      Interpolated &kept = interpolated[{coarse_level, g}];
+      if (kept.values.empty())
+        kept.values.resize(lattice.radii.size());
+      const auto first = static_cast<std::size_t>(start - lattice.low) + plan.first;
+      const std::size_t last = first + plan.count;
+      if (kept.from == kept.to)
+        kept.from = kept.to = first;
+      auto at = [&](std::size_t k) {
+        const double r = lattice.radii[k]; // NaN between the reaches of the grid's levels
+        return std::isnan(r) ? 0.0 : Interpolate(plan.coarse, r);
+      };
+      for (std::size_t k = std::min(first, kept.from); k < kept.from; ++k)
+        kept.values[k] = at(k);
+      for (std::size_t k = kept.to; k < last; ++k)
+        kept.values[k] = at(k);
+      kept.from = std::min(kept.from, first);
+      kept.to = std::max(kept.to, last);
+      const double *psi = plan.fine.psi->data() + plan.first;
+      const double *other = kept.values.data() + first;
       double sum = 0;
-      for (std::size_t n = 0; n < plan.count; ++n) {
-        const std::size_t i = plan.first + n;
-        const double r = (*plan.fine.r)[i];
-        const long k = static_cast<long>(i) + shift;
-        double other = 0;
-        if (k >= 0 && k < static_cast<long>(kept.values.size())) {
-          const auto index = static_cast<std::size_t>(k);
-          if (!(kept.radii[index] == r)) {
-            kept.radii[index] = r;
-            kept.values[index] = Interpolate(plan.coarse, r);
-          }
-          other = kept.values[index];
-        } else {
-          other = Interpolate(plan.coarse, r);
-        }
-        sum += (*plan.fine.psi)[i] * other;
-      }
+      for (std::size_t n = 0; n < plan.count; ++n)
+        sum += psi[n] * other[n];
       table.overlap.push_back(sum * plan.fine.h);
     }
   return table;
