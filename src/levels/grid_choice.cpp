@@ -286,6 +286,7 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
     sample.push_back(v);
     coarse_E.push_back(found->E);
   }
+  std::map<int, std::pair<double, double>> sample_errors; // v: E on h0/2 and its signed c
   double h = h0;
   double c_max = 0; // the largest h^4 coefficient of the samples, cm-1 / angstrom^4
   if (!sample.empty()) {
@@ -300,8 +301,11 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
     const double target = kErrorTarget * request.tolerance;
     for (const auto &level : fine.levels) {
       const auto at = std::find(sample.begin(), sample.end(), level.v);
-      const double difference =
-          std::fabs(coarse_E[static_cast<std::size_t>(at - sample.begin())] - level.E);
+      const double signed_difference =
+          coarse_E[static_cast<std::size_t>(at - sample.begin())] - level.E;
+      sample_errors.emplace(level.v,
+                            std::make_pair(level.E, signed_difference * 16 / 15 / std::pow(h0, 4)));
+      const double difference = std::fabs(signed_difference);
       const double c = difference * 16 / 15 / std::pow(h0, 4);
       if (c > 0)
         h = std::min(h, std::pow(target / c, 0.25));
@@ -320,6 +324,9 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   choice.least_step = h_least;
   choice.h4_coefficient = c_max;
   choice.rounding_growth = rounding;
+  const double step = (r_max - r_min) / choice.grid.intervals;
+  for (const auto &[v, error] : sample_errors)
+    choice.estimates[v] = error.first + error.second * (std::pow(step, 4) - std::pow(h0 / 2, 4));
   choice.notes.push_back("grid: chosen: " + Text(r_min, kNoteDigits) + " to " +
                          Text(r_max, kNoteDigits) + " angstrom, " +
                          std::to_string(choice.grid.intervals) +

@@ -5,6 +5,7 @@
 #include "levels/levels.h"
 #include "levels/potential_forms.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ struct GridChoice {
   double least_step = 0;      // angstrom: finer, rounding overtakes the h^4 error (0: unknown)
   double h4_coefficient = 0;  // the largest c of the sample levels' errors c h^4, cm-1/angstrom^4
   double rounding_growth = 0; // a of the rounding error a / h^2, cm-1 angstrom^2
+  // The sample levels' energies at J = 0 on the grid chosen, by v: the finer pilot's moved by
+  // their own c h^4 to the grid's step (first estimates for the search).
+  std::map<int, double> estimates;
 };
 
 // A grid on which every level `request` asks for (J as asked) has decayed tails and an energy

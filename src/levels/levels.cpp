@@ -312,6 +312,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   CheckLevelCount(curve, Bc, request);
   LevelTable table;
   bool too_fine = false; // the given grid's step is finer than where rounding overtakes h^4
+  std::map<int, double> pilot_estimates; // J = 0 levels from the grid choice
   table.reduced_mass = reduced_mass;
   table.notes = curve.Notes();
   if (request.grid) {
@@ -322,6 +323,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
     too_fine = FinerThanRoundingAllows(curve, Bc, request, table.notes);
   } else {
     GridChoice choice = ChooseGrid(curve, Bc, request);
+    pilot_estimates = std::move(choice.estimates);
     table.grid = choice.grid;
     table.notes.insert(table.notes.end(), choice.notes.begin(), choice.notes.end());
   }
@@ -369,6 +371,8 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
             LadderEstimates(ladder_points[index - kLadderStride], J_earlier * (J_earlier + 1),
                             ladder_points[before], J_before * (J_before + 1), J * (J + 1));
       }
+      if (!estimates && J == 0 && !pilot_estimates.empty())
+        estimates = pilot_estimates;
       searches[k].ladder = FindLevels(searches[k].problem, table.asymptote, request.v, settings,
                                       estimates ? &*estimates : nullptr);
       searches[k].levels.resize(searches[k].ladder.levels.size());
