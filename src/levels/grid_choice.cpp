@@ -17,7 +17,10 @@ namespace {
 constexpr double kTailDecay = 25;      // tails of the grid, one more than a level's own
 constexpr double kPilotStep = 0.25;    // h k_max of the coarser pilot grid
 constexpr double kErrorTarget = 25;    // the grid's error over the tolerance
-constexpr double kFurthestReach = 200; // angstrom beyond the well, at most
+constexpr double kFurthestReach = 200; // angstrom beyond the well, at most (but see ReachOf)
+// The pilot step is at most this fraction of the well's width at half its depth, so that a
+// shallow narrow well, whose levels' wavelength is longer than the well, is still drawn.
+constexpr double kWidthStep = 1.0 / 40;
 constexpr int kMostIntervals = 4000000;
 constexpr double kPi = 3.14159265358979323846;
 // Numerov's rounding error in E grows as a / h^2 with a = kRoundingGrowth epsilon Bc (measured on
@@ -26,26 +29,43 @@ constexpr double kRoundingGrowth = 0.1;
 constexpr int kNoteDigits = 8;      // significant digits of the numbers in the notes
 constexpr std::size_t kSamples = 6; // levels the step is measured on, at most
 
-// Walks from `r` by steps of about `step` in direction `sign` until V(r) >= E or `limit`. V is
+// Steps of the walks below taken at their first size (1000 angstrom of the turning point walk):
+// beyond them each step is kWalkGrowth times the last, so that a walk over any reach, or past
+// where a step no longer changes r, ends within a few thousand more.
+constexpr int kMostEvenSteps = 1000000;
+constexpr double kWalkGrowth = 1.01;
+
+// Walks from `r` by steps of 1e-3 angstrom in direction `sign` until V(r) >= E or `limit`. V is
 // looked at every kTurningStride steps first, and step by step over the last stride before
 // where it reached E (a stretch of V above E narrower than a stride is stepped over).
 constexpr int kTurningStride = 16;
 double TurningPoint(const Curve &curve, double E, double r, int sign, double limit) {
-  const double step = 1e-3;
+  struct Walk {
+    double r, step;
+    int steps;
+  };
+  Walk walk{r, 1e-3, 0};
   auto inside = [&](double at) { return sign > 0 ? at < limit : at > limit; };
-  double from = r; // where the stride began, V below E there
+  auto advance = [&](Walk &w) {
+    if (w.steps >= kMostEvenSteps)
+      w.step *= kWalkGrowth;
+    w.r += sign * w.step;
+    ++w.steps;
+  };
+  Walk from = walk; // where the stride began, V below E there
   int taken = 0;
-  while (inside(r) && curve(r) < E) {
-    from = r;
-    for (taken = 0; taken < kTurningStride && inside(r); ++taken)
-      r += sign * step;
+  while (inside(walk.r) && curve(walk.r) < E) {
+    from = walk;
+    for (taken = 0; taken < kTurningStride && inside(walk.r); ++taken)
+      advance(walk);
   }
   if (taken > 0) {
-    r = from + sign * step; // the first step of the stride, as the walk took it
-    while (inside(r) && curve(r) < E)
-      r += sign * step;
+    walk = from; // the stride again, step by step as the walk took it
+    advance(walk);
+    while (inside(walk.r) && curve(walk.r) < E)
+      advance(walk);
   }
-  return sign > 0 ? std::min(r, limit) : std::max(r, limit);
+  return sign > 0 ? std::min(walk.r, limit) : std::max(walk.r, limit);
 }
 
 // Walks from the turning point `r` outwards (direction `sign`) until the WKB action of E reaches
@@ -53,9 +73,12 @@ double TurningPoint(const Curve &curve, double E, double r, int sign, double lim
 double TailEnd(const Curve &curve, double Bc, double E, double r, int sign, double decay,
                double limit) {
   double action = 0;
-  while (action < decay && (sign > 0 ? r < limit : r > limit)) {
+  double growth = 1;
+  for (int steps = 0; action < decay && (sign > 0 ? r < limit : r > limit); ++steps) {
+    if (steps >= kMostEvenSteps)
+      growth *= kWalkGrowth;
     const double kappa = std::sqrt(std::max(curve(r) - E, 0.0) / Bc);
-    const double step = std::min(1e-2, 0.05 / std::max(kappa, 1e-9));
+    const double step = growth * std::min(1e-2, 0.05 / std::max(kappa, 1e-9));
     action += kappa * step;
     r += sign * step;
   }
@@ -70,13 +93,17 @@ int Intervals(double r_min, double r_max, double h) {
 }
 
 // How far a grid may reach on either side of the well: the curve's limits, no closer to 0 than
-// 1e-3 of the well's r and no further out than kFurthestReach beyond it.
+// 1e-3 of the well's r and no further out than kFurthestReach beyond it, or than twice the
+// tail of a level bound by kUnfittedBindingFraction of the depth (a shallow well's tails reach
+// far).
 struct Reach {
   double inner = 0, outer = 0;
 };
-Reach ReachOf(const Curve &curve) {
+Reach ReachOf(const Curve &curve, double Bc) {
+  const double kappa = std::sqrt(kUnfittedBindingFraction * curve.Depth() / Bc);
+  const double tail = kappa > 0 ? 2 * kTailDecay / kappa : 0.0;
   return {std::max(curve.RInnerLimit(), 1e-3 * curve.RWell()),
-          std::min(curve.ROuterLimit(), curve.RWell() + kFurthestReach)};
+          std::min(curve.ROuterLimit(), curve.RWell() + std::max(kFurthestReach, tail))};
 }
 
 // The pilot grid of step about h over [r_min, r_max], up to r_cut at most (the same points, the
@@ -92,10 +119,23 @@ RadialProblem PilotProblem(const Curve &curve, double Bc, double r_min, double r
 }
 
 Ladder PilotLadder(const RadialProblem &problem, double asymptote,
-                   const std::optional<std::vector<int>> &wanted, double tolerance) {
+                   const std::optional<std::vector<int>> &wanted, double tolerance,
+                   const std::atomic<bool> *cancel) {
   SearchSettings settings;
   settings.tolerance = tolerance;
+  settings.cancel = cancel;
   return FindLevels(problem, asymptote, wanted, settings);
+}
+
+// The step of the coarser pilot grid: kPilotStep over the largest wave number in the well, or
+// kWidthStep of the well's width at half its depth if that is finer.
+double PilotStep(const Curve &curve, double Bc) {
+  const double depth = curve.Depth();
+  const auto [inner_limit, outer_limit] = ReachOf(curve, Bc);
+  const double half = curve.VWell() + 0.5 * depth;
+  const double width = TurningPoint(curve, half, curve.RWell(), +1, outer_limit) -
+                       TurningPoint(curve, half, curve.RWell(), -1, inner_limit);
+  return std::min(kPilotStep / std::sqrt(depth / Bc), kWidthStep * width);
 }
 
 // The number of levels of `problem` below E, by a node count.
@@ -148,11 +188,11 @@ struct CoarsePilot {
 // the asymptote and at the ceiling of the samples tell which they are.
 // `below`: every level the grid holds lies below the ceiling.
 CoarsePilot SeekSamples(const RadialProblem &problem, double asymptote, double sample_ceiling,
-                        const std::optional<std::vector<int>> &wanted, double tolerance,
-                        bool below) {
+                        const std::optional<std::vector<int>> &wanted, double tolerance, bool below,
+                        const std::atomic<bool> *cancel) {
   CoarsePilot pilot;
   if (wanted && wanted->size() <= kSamples + 1) {
-    pilot.ladder = PilotLadder(problem, asymptote, wanted, tolerance);
+    pilot.ladder = PilotLadder(problem, asymptote, wanted, tolerance, cancel);
     int below_ceiling = pilot.ladder.bound; // the lowest v at or above the ceiling
     for (const auto &level : pilot.ladder.levels)
       if (!(level.E < sample_ceiling))
@@ -171,7 +211,7 @@ CoarsePilot SeekSamples(const RadialProblem &problem, double asymptote, double s
         highest_asked = std::max(highest_asked, v);
   if (highest_asked >= 0 && std::find(sought.begin(), sought.end(), highest_asked) == sought.end())
     sought.push_back(highest_asked);
-  pilot.ladder = PilotLadder(problem, asymptote, sought, tolerance);
+  pilot.ladder = PilotLadder(problem, asymptote, sought, tolerance, cancel);
   return pilot;
 }
 
@@ -195,7 +235,7 @@ double ListTop(const Curve &curve, double Bc, const std::vector<int> &wanted, do
 } // namespace
 
 void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_min, double &r_max) {
-  const auto [inner_limit, outer_limit] = ReachOf(curve);
+  const auto [inner_limit, outer_limit] = ReachOf(curve, Bc);
   const double inner = TurningPoint(curve, E, curve.RWell(), -1, inner_limit);
   const double outer = TurningPoint(curve, E, curve.RWell(), +1, outer_limit);
   r_min = TailEnd(curve, Bc, E, inner, -1, decay, inner_limit);
@@ -203,7 +243,7 @@ void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_m
 }
 
 int WkbBoundCount(const Curve &curve, double Bc, double x, int samples) {
-  const auto [inner_limit, outer_limit] = ReachOf(curve);
+  const auto [inner_limit, outer_limit] = ReachOf(curve, Bc);
   const double A = curve.Asymptote();
   const double step = (outer_limit - inner_limit) / samples;
   double phase = 0;
@@ -219,7 +259,7 @@ GridSpec HoldingGrid(const Curve &curve, double Bc) {
   const double Ecap = curve.Asymptote() - kUnfittedBindingFraction * depth;
   GridSpec grid;
   GridEnds(curve, Bc, Ecap, kTailDecay, grid.r_min, grid.r_max);
-  const double h0 = kPilotStep / std::sqrt(depth / Bc);
+  const double h0 = PilotStep(curve, Bc);
   grid.intervals = Intervals(grid.r_min, grid.r_max, h0);
   return grid;
 }
@@ -231,7 +271,7 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
                      Text(curve.Asymptote(), kNoteDigits) +
                      " cm-1): give a grid, or another curve");
   const double Ecap = curve.Asymptote() - kUnfittedBindingFraction * depth;
-  const double h0 = kPilotStep / std::sqrt(depth / Bc);
+  const double h0 = PilotStep(curve, Bc);
   const double tolerance = std::min(request.tolerance, 1e-6);
   const double sample_ceiling = curve.Asymptote() - 0.01 * depth;
   // A list is first sought on the points of the grid that holds every level up to where the
@@ -247,7 +287,7 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
       GridEnds(curve, Bc, top, kTailDecay, inner, outer);
       CoarsePilot narrow =
           SeekSamples(PilotProblem(curve, Bc, r_min, r_max, h0, outer), curve.Asymptote(),
-                      sample_ceiling, request.v, tolerance, true);
+                      sample_ceiling, request.v, tolerance, true, request.cancel);
       const bool held = narrow.ladder.missing.empty() &&
                         std::all_of(narrow.ladder.levels.begin(), narrow.ladder.levels.end(),
                                     [top](const FoundLevel &level) { return level.E < top; });
@@ -257,7 +297,7 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   }
   if (!pilot)
     pilot = SeekSamples(PilotProblem(curve, Bc, r_min, r_max, h0), curve.Asymptote(),
-                        sample_ceiling, request.v, tolerance, false);
+                        sample_ceiling, request.v, tolerance, false, request.cancel);
   const Ladder &coarse = pilot->ladder;
   const std::vector<int> &sample_levels = pilot->sample_levels;
 
@@ -297,7 +337,7 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
       GridEnds(curve, Bc, *std::max_element(coarse_E.begin(), coarse_E.end()), kTailDecay, inner,
                outer);
     const Ladder fine = PilotLadder(PilotProblem(curve, Bc, r_min, r_max, h0 / 2, outer),
-                                    curve.Asymptote(), sample, tolerance);
+                                    curve.Asymptote(), sample, tolerance, request.cancel);
     const double target = kErrorTarget * request.tolerance;
     for (const auto &level : fine.levels) {
       const auto at = std::find(sample.begin(), sample.end(), level.v);

@@ -1,5 +1,7 @@
 #include "levels_cli/input.h"
 
+#include "levels/isotopes.h"
+#include "levels/ranges.h"
 #include "levels_cli/input_error.h"
 #include "levels_cli/points_file.h"
 
@@ -20,8 +22,8 @@
 namespace rovib::levels_cli {
 namespace {
 
-// The most J values or v values one range may ask for.
-constexpr long long kLargestRange = 100000;
+// The largest charge a molecular ion may carry, in units of e.
+constexpr int kMostCharge = 10;
 
 const char *TypeName(toml::node_type type) {
   switch (type) {
@@ -162,33 +164,15 @@ public:
     return array;
   }
 
-  // "first..last" of two integers, first <= last, as the list of its integers.
-  std::vector<int> Range(const toml::node &node, std::string_view key) const {
-    const std::string text = String(node, key);
-    const std::size_t dots = text.find("..");
-    long long first = -1, last = -1;
-    auto whole = [](std::string digits, long long &value) {
-      digits.erase(0, digits.find_first_not_of(' '));
-      digits.erase(digits.find_last_not_of(' ') + 1);
-      if (digits.empty() || digits.size() > 9 ||
-          !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-      value = std::stoll(digits);
-      return true;
-    };
-    if (dots == std::string::npos || !whole(text.substr(0, dots), first) ||
-        !whole(text.substr(dots + 2), last))
-      Fail(node.source(), key,
-           fmt::format("\"{}\" is no range: write \"FIRST..LAST\" with two whole numbers", text));
-    if (first > last)
-      Fail(node.source(), key, fmt::format("the range \"{}\" is empty", text));
-    if (last - first >= kLargestRange)
-      Fail(node.source(), key,
-           fmt::format("the range \"{}\" holds more than {} values", text, kLargestRange));
-    std::vector<int> values;
-    for (long long value = first; value <= last; ++value)
-      values.push_back(static_cast<int>(value));
-    return values;
+  // "FIRST..LAST" as the list of its values, read by `parse` (levels::VibrationalRange or
+  // levels::RotationalRange, whose message is the key's).
+  template <typename Parse>
+  auto Range(const toml::node &node, std::string_view key, Parse parse) const {
+    try {
+      return parse(String(node, key));
+    } catch (const levels::LevelError &error) {
+      Fail(node.source(), key, error.what());
+    }
   }
 
 private:
@@ -209,22 +193,66 @@ std::string ReadTextFile(const std::string &path) {
   throw std::runtime_error(fmt::format("cannot read {}: {}", path, std::strerror(errno)));
 }
 
-double ReducedMass(const TomlReader &reader, const toml::table &molecule) {
+// The reduced mass (u) of [molecule], from exactly one of reduced_mass, masses and atoms; `source`
+// says how the atoms gave it, for the notes.
+double ReducedMass(const TomlReader &reader, const toml::table &molecule, std::string &source) {
   const toml::node *reduced = molecule.get("reduced_mass");
   const toml::node *masses = molecule.get("masses");
-  if ((reduced == nullptr) == (masses == nullptr))
-    reader.Fail(reduced != nullptr ? reduced->source() : molecule.source(),
-                reduced != nullptr ? "molecule.reduced_mass" : "molecule",
-                "give exactly one of reduced_mass = MU and masses = [M1, M2] (u)");
+  const toml::node *atoms = molecule.get("atoms");
+  const int given = (reduced != nullptr) + (masses != nullptr) + (atoms != nullptr);
+  const toml::node *first = reduced != nullptr ? reduced : masses != nullptr ? masses : atoms;
+  if (given != 1)
+    reader.Fail(given > 1 ? first->source() : molecule.source(),
+                given == 0         ? "molecule"
+                : first == reduced ? "molecule.reduced_mass"
+                : first == masses  ? "molecule.masses"
+                                   : "molecule.atoms",
+                "give exactly one of reduced_mass = MU, masses = [M1, M2] (u) and atoms = "
+                "[\"12C\", \"16O\"]");
+  const toml::node *charge = molecule.get("charge");
+  if (charge != nullptr && atoms == nullptr)
+    reader.Fail(charge->source(), "molecule.charge",
+                "goes with atoms = [...]; with a reduced mass or masses, give them as meant");
   if (reduced != nullptr)
     return reader.Positive(*reduced, "molecule.reduced_mass");
-  const toml::array &pair = reader.Array(*masses, "molecule.masses");
+  if (masses != nullptr) {
+    const toml::array &pair = reader.Array(*masses, "molecule.masses");
+    if (pair.size() != 2)
+      reader.Fail(masses->source(), "molecule.masses",
+                  fmt::format("must hold two masses, not {}", pair.size()));
+    const double m1 = reader.Positive(pair[0], "molecule.masses[0]");
+    const double m2 = reader.Positive(pair[1], "molecule.masses[1]");
+    return m1 * m2 / (m1 + m2);
+  }
+  const toml::array &pair = reader.Array(*atoms, "molecule.atoms");
   if (pair.size() != 2)
-    reader.Fail(masses->source(), "molecule.masses",
-                fmt::format("must hold two masses, not {}", pair.size()));
-  const double m1 = reader.Positive(pair[0], "molecule.masses[0]");
-  const double m2 = reader.Positive(pair[1], "molecule.masses[1]");
-  return m1 * m2 / (m1 + m2);
+    reader.Fail(atoms->source(), "molecule.atoms",
+                fmt::format("must name two atoms, not {}", pair.size()));
+  const levels::Isotope *isotopes[2] = {};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const std::string key = fmt::format("molecule.atoms[{}]", k);
+    const std::string name = reader.String(pair[k], key);
+    try {
+      isotopes[k] = &levels::FindIsotope(name);
+    } catch (const levels::LevelError &error) {
+      reader.Fail(pair[k].source(), key, error.what());
+    }
+  }
+  int charge_number = 0;
+  if (charge != nullptr) {
+    charge_number = reader.Integer(*charge, "molecule.charge", -kMostCharge);
+    if (charge_number > kMostCharge)
+      reader.Fail(
+          charge->source(), "molecule.charge",
+          fmt::format("must lie between {0} and -{0}, not {1}", kMostCharge, charge_number));
+  }
+  source =
+      fmt::format("of {} ({} u) and {} ({} u){}", levels::IsotopeName(*isotopes[0]),
+                  isotopes[0]->mass, levels::IsotopeName(*isotopes[1]), isotopes[1]->mass,
+                  charge_number == 0 ? ""
+                                     : fmt::format(", charge {:+d}: m1 m2 / (m1 + m2 - charge m_e)",
+                                                   charge_number));
+  return levels::ReducedMassOf(*isotopes[0], *isotopes[1], charge_number);
 }
 
 levels::Morse ReadMorse(const TomlReader &reader, const toml::table &potential) {
@@ -337,8 +365,7 @@ std::vector<double> ReadJ(const TomlReader &reader, const toml::node &node) {
     J.push_back(value);
   };
   if (node.is_string()) {
-    for (int value : reader.Range(node, "levels.J"))
-      J.push_back(value);
+    J = reader.Range(node, "levels.J", levels::RotationalRange);
   } else if (node.is_array()) {
     const toml::array &list = reader.Array(node, "levels.J");
     for (std::size_t k = 0; k < list.size(); ++k)
@@ -359,7 +386,7 @@ std::optional<std::vector<int>> ReadV(const TomlReader &reader, const toml::node
   if (node.is_string()) {
     if (node.as_string()->get() == "all")
       return std::nullopt;
-    v = reader.Range(node, "levels.v");
+    v = reader.Range(node, "levels.v", levels::VibrationalRange);
   } else if (node.is_array()) {
     const toml::array &list = reader.Array(node, "levels.v");
     for (std::size_t k = 0; k < list.size(); ++k)
@@ -402,10 +429,10 @@ Input ParseInput(std::string_view text, const std::string &path) {
 
   Input input;
   const toml::table &molecule = reader.RequiredSection(top, "molecule");
-  reader.CheckKeys(molecule, "molecule", {"name", "reduced_mass", "masses"});
+  reader.CheckKeys(molecule, "molecule", {"name", "reduced_mass", "masses", "atoms", "charge"});
   if (const toml::node *name = molecule.get("name"))
     input.name = reader.String(*name, "molecule.name");
-  input.reduced_mass = ReducedMass(reader, molecule);
+  input.reduced_mass = ReducedMass(reader, molecule, input.mass_source);
   input.potential = ReadPotential(reader, reader.RequiredSection(top, "potential"));
   if (const toml::table *grid = reader.Section(top, "grid"))
     input.request.grid = ReadGrid(reader, *grid);

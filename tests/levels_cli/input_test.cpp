@@ -38,6 +38,19 @@ TEST(ReadInput, ReadsAMorseInputWithEveryOptionalKey) {
   EXPECT_EQ(1e-9, input.request.tolerance);
 }
 
+// The reduced mass from the atoms' masses in the table of nuclides, with an ion's charge.
+TEST(ReadInput, TakesTheReducedMassFromTheAtoms) {
+  const Input neutral = ParseInput("[molecule]\natoms = [\"13C\", \"16O\"]\n" + kMorse, "co.toml");
+  EXPECT_DOUBLE_EQ(13.00335483507 * 15.99491461957 / (13.00335483507 + 15.99491461957),
+                   neutral.reduced_mass);
+  EXPECT_EQ("of 13C (13.00335483507 u) and 16O (15.99491461957 u)", neutral.mass_source);
+  const Input ion =
+      ParseInput("[molecule]\natoms = [\"C\", \"O\"]\ncharge = 1\n" + kMorse, "co.toml");
+  EXPECT_DOUBLE_EQ(12 * 15.99491461957 / (12 + 15.99491461957 - 5.48579909065e-4),
+                   ion.reduced_mass);
+  EXPECT_NE(std::string::npos, ion.mass_source.find("charge +1"));
+}
+
 TEST(ReadInput, DefaultsAndTheOtherWaysToAskForLevels) {
   const Input plain = ParseInput(kMolecule + kMorse, "co.toml");
   EXPECT_EQ(6.856208638, plain.reduced_mass);
@@ -54,7 +67,8 @@ TEST(ReadInput, DefaultsAndTheOtherWaysToAskForLevels) {
       {"J = \"0..3\"\nv = \"all\"", {0, 1, 2, 3}, std::nullopt},
       {"J = 7\nv = 2", {7}, std::vector<int>{2}},
       {"J = \" 2 .. 2\"\nv = \"3..5\"", {2}, std::vector<int>{3, 4, 5}},
-      {"[grid]", {0}, std::nullopt}, // an empty [grid] is no grid
+      {"J = \"0.5..3.5\"", {0.5, 1.5, 2.5, 3.5}, std::nullopt}, // half-integer J
+      {"[grid]", {0}, std::nullopt},                            // an empty [grid] is no grid
   };
   for (const auto &c : cases) {
     const Input input = ParseInput(kMolecule + kMorse + "[levels]\n" + c.levels + "\n", "co.toml");
@@ -126,9 +140,22 @@ TEST(ReadInput, RefusesWrongInputsNamingFileLineAndKey) {
       {"molecule = 3\n" + kMorse, "in.toml:1:12: molecule: must be a table, not an integer"},
       // The molecule.
       {"[molecule]\nname = \"CO\"\n" + kMorse,
-       "in.toml:1:1: molecule: give exactly one of reduced_mass = MU and masses = [M1, M2]"},
+       "in.toml:1:1: molecule: give exactly one of reduced_mass = MU, masses = [M1, M2] (u) and "
+       "atoms"},
       {"[molecule]\nreduced_mass = 1\nmasses = [1, 2]\n" + kMorse,
        "in.toml:2:16: molecule.reduced_mass: give exactly one of"},
+      {"[molecule]\natoms = [\"12C\"]\n" + kMorse,
+       "in.toml:2:9: molecule.atoms: must name two atoms, not 1"},
+      {"[molecule]\natoms = [\"12C\", \"X\"]\n" + kMorse,
+       "in.toml:2:17: molecule.atoms[1]: atom \"X\": no element has the symbol \"X\""},
+      {"[molecule]\natoms = [\"12C\", 16]\n" + kMorse,
+       "in.toml:2:17: molecule.atoms[1]: must be a string"},
+      {"[molecule]\nreduced_mass = 1\ncharge = 1\n" + kMorse,
+       "in.toml:3:10: molecule.charge: goes with atoms"},
+      {"[molecule]\natoms = [\"H\", \"H\"]\ncharge = 11\n" + kMorse,
+       "in.toml:3:10: molecule.charge: must lie between 10 and -10, not 11"},
+      {"[molecule]\natoms = [\"H\", \"H\"]\ncharge = 0.5\n" + kMorse,
+       "in.toml:3:10: molecule.charge: must be"},
       {"[molecule]\nreduced_mass = \"6.8\"\n" + kMorse,
        "in.toml:2:16: molecule.reduced_mass: must be a number, not a string"},
       {"[molecule]\nreduced_mass = -1\n" + kMorse,
@@ -179,6 +206,13 @@ TEST(ReadInput, RefusesWrongInputsNamingFileLineAndKey) {
        "in.toml:9:5: levels.J: the range \"5..1\" is empty"},
       {kMolecule + kMorse + "[levels]\nJ = \"0..999999\"\n",
        "in.toml:9:5: levels.J: the range \"0..999999\" holds more than 100000 values"},
+      {kMolecule + kMorse + "[levels]\nJ = \"2147483646..2147483647\"\n",
+       "in.toml:9:5: levels.J: the range \"2147483646..2147483647\" reaches beyond 999999999"},
+      {kMolecule + kMorse + "[levels]\nJ = \"0..100000000\"\n",
+       "in.toml:9:5: levels.J: the range \"0..100000000\" holds more than 100000 values"},
+      {kMolecule + kMorse + "[levels]\nv = \"0.5..2.5\"\n",
+       "in.toml:9:5: levels.v: \"0.5..2.5\" is no range: write \"FIRST..LAST\" with two whole "
+       "numbers"},
       {kMolecule + kMorse + "[levels]\nJ = [0, -1]\n",
        "in.toml:9:9: levels.J[1]: must be 0 or above, not -1"},
       {kMolecule + kMorse + "[levels]\nJ = [1, 2, 1]\n", "in.toml:9:5: levels.J: asks for 1 twice"},
