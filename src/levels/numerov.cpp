@@ -229,7 +229,7 @@ void InhomogeneousSweep(const RadialProblem &problem, double E, const Region &re
   double *psi1 = psi1_buffer.data() - lo;
   const double *psi0 = psi0_buffer.data() - lo;
   // sigma_i = scale (s_{i-1} + 10 s_i + s_{i+1}) with the source s = (B - Bv) psi0, zero beyond
-  // lo..hi, carried along each sweep.
+  // lo..hi, carried along each sweep; F_{i-1} - sigma_i is taken off the recurrence's chain.
   auto source = [&](int i) { return (problem.B[Index(i)] - Bv) * psi0[i]; };
   const double scale = problem.scale;
   const double *U = problem.U.data();
@@ -244,7 +244,7 @@ void InhomogeneousSweep(const RadialProblem &problem, double E, const Region &re
     const double g = 1 / (1 + T);
     psi1[i] = F * g;
     const double Fnext =
-        (2 - 10 * T) * g * F - Fprevious + scale * (s_before + 10 * s_here + s_after);
+        (2 - 10 * T) * g * F - (Fprevious - scale * (s_before + 10 * s_here + s_after));
     Fprevious = F;
     F = Fnext;
     s_before = s_here;
@@ -266,7 +266,7 @@ void InhomogeneousSweep(const RadialProblem &problem, double E, const Region &re
     const double s_below = source(i - 1);
     psi1[i] = F * g;
     const double Fnext =
-        (2 - 10 * T) * g * F - Fprevious + scale * (s_below + 10 * s_here + s_after);
+        (2 - 10 * T) * g * F - (Fprevious - scale * (s_below + 10 * s_here + s_after));
     Fprevious = F;
     F = Fnext;
     s_after = s_here;
