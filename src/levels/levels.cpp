@@ -161,13 +161,41 @@ double TopWithinGrid(const std::vector<double> &V) {
 double Crossing(const Curve &curve, const RadialProblem &problem, int i, double E) {
   auto U = [&](double r) { return curve(r) + problem.x * problem.Bc / (r * r); };
   double a = problem.R(i), b = problem.R(i + 1);
-  const bool rising = U(a) < U(b);
+  double Ua = U(a) - E, Ub = U(b) - E;
+  if (!(Ua * Ub < 0)) { // no sign change to follow: halve towards the side U(a) < U(b) says
+    const bool rising = U(a) < U(b);
+    for (int step = 0; step < 60 && b - a > 1e-15 * b; ++step) {
+      const double middle = 0.5 * (a + b);
+      if ((U(middle) < E) == rising)
+        a = middle;
+      else
+        b = middle;
+    }
+    return 0.5 * (a + b);
+  }
+  // False position with the Illinois step (the end kept twice has its value halved): the same
+  // bracket width in a handful of evaluations of the curve instead of fifty halvings.
+  int kept = 0; // -1: a kept last, +1: b kept last
   for (int step = 0; step < 60 && b - a > 1e-15 * b; ++step) {
-    const double middle = 0.5 * (a + b);
-    if ((U(middle) < E) == rising)
-      a = middle;
-    else
-      b = middle;
+    double c = (a * Ub - b * Ua) / (Ub - Ua);
+    if (!(c > a && c < b))
+      c = 0.5 * (a + b);
+    const double Uc = U(c) - E;
+    if (Uc == 0)
+      return c;
+    if ((Uc < 0) == (Ua < 0)) {
+      a = c;
+      Ua = Uc;
+      if (kept == +1)
+        Ub *= 0.5;
+      kept = +1;
+    } else {
+      b = c;
+      Ub = Uc;
+      if (kept == -1)
+        Ua *= 0.5;
+      kept = -1;
+    }
   }
   return 0.5 * (a + b);
 }
