@@ -2,6 +2,7 @@
 
 #include "levels/levels.h"
 #include "levels/overlap.h"
+#include "levels_cli/curve_table.h"
 #include "levels_cli/input.h"
 #include "levels_cli/input_error.h"
 #include "levels_cli/options.h"
@@ -76,6 +77,17 @@ std::string FranckCondonTable(const levels::LevelTable &lower, const levels::Lev
   return text;
 }
 
+// The table of --curve.
+RunResult CurveOf(const Input &input, const Options &options) {
+  try {
+    return {
+        0, FormatCurve(input, options.input, {options.curve_grid, options.curve_J}, options.format),
+        ""};
+  } catch (const levels::LevelError &error) {
+    return Failed(fmt::format("{}: {}", options.input, error.what()));
+  }
+}
+
 } // namespace
 
 RunResult RunLevels(int argc, const char *const *argv) {
@@ -92,6 +104,8 @@ RunResult RunLevels(int argc, const char *const *argv) {
   const Options &options = line.options;
   try {
     Input input = ReadInput(options.input);
+    if (options.curve)
+      return CurveOf(input, options);
     input.request.jobs = options.jobs;
     input.request.wavefunctions =
         options.wavefunctions.has_value() || options.franck_condon.has_value();
