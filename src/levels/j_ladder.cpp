@@ -22,17 +22,17 @@ std::vector<LadderPoint> LadderPoints(const std::vector<Level> &levels) {
 std::map<int, double> LadderEstimates(const std::vector<LadderPoint> &earlier, double x_earlier,
                                       const std::vector<LadderPoint> &before, double x_before,
                                       double x) {
-  std::map<int, double> Hv_before;
+  std::map<int, double> before_Hv;
   if (x_before != x_earlier)
     for (const LadderPoint &point : before)
-      Hv_before.emplace(point.v, point.Hv);
+      before_Hv.emplace(point.v, point.Hv);
   std::map<int, double> estimates;
   const double s = x - x_earlier;
   for (const LadderPoint &point : earlier) {
     const double linear = point.Bv * s, quadratic = point.Dv * s * s, cubic = point.Hv * s * s * s;
-    const auto at = Hv_before.find(point.v);
+    const auto at = before_Hv.find(point.v);
     const double L =
-        at == Hv_before.end() ? 0.0 : (point.Hv - at->second) / (4 * (x_earlier - x_before));
+        at == before_Hv.end() ? 0.0 : (point.Hv - at->second) / (4 * (x_earlier - x_before));
     const double E = point.E + linear - quadratic + cubic + L * s * s * s * s;
     if (std::isfinite(E) && std::fabs(cubic) <= kCubicShare * std::fabs(linear) &&
         std::fabs(quadratic) <= std::sqrt(kCubicShare) * std::fabs(linear))

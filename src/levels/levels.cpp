@@ -388,13 +388,13 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       searches[k].problem = MakeProblem(V, grid.r_min, h, Bc, J * (J + 1));
       std::optional<std::map<int, double>> estimates;
       if (index >= kLadderStride && request.constants) {
-        const double J_earlier = request.J[index - kLadderStride];
+        const double earlier_J = request.J[index - kLadderStride];
         const std::size_t before =
             index > kLadderStride ? index - kLadderStride - 1 : index - kLadderStride;
-        const double J_before = request.J[before];
+        const double before_J = request.J[before];
         estimates =
-            LadderEstimates(ladder_points[index - kLadderStride], J_earlier * (J_earlier + 1),
-                            ladder_points[before], J_before * (J_before + 1), J * (J + 1));
+            LadderEstimates(ladder_points[index - kLadderStride], earlier_J * (earlier_J + 1),
+                            ladder_points[before], before_J * (before_J + 1), J * (J + 1));
       }
       if (!estimates && J == 0 && !pilot_estimates.empty())
         estimates = pilot_estimates;

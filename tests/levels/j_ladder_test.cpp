@@ -12,10 +12,10 @@ namespace {
 
 const Morse kCO{kCOMorseDe, kCOMorseRe, kCOMorseBeta};
 
-LevelRequest Ladder(int J_top, int jobs) {
+LevelRequest Ladder(int top_J, int jobs) {
   LevelRequest request;
   request.J.clear();
-  for (int J = 0; J <= J_top; ++J)
+  for (int J = 0; J <= top_J; ++J)
     request.J.push_back(J);
   request.v = std::vector<int>{0, 6, 12};
   request.grid = GridSpec{0.8, 1.8, 6000};
