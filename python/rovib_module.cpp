@@ -6,6 +6,7 @@
 #include "levels/ranges.h"
 #include "molecules.h"
 #include "potentials.h"
+#include "transitions.h"
 
 #include <algorithm>
 #include <atomic>
@@ -538,6 +539,7 @@ PYBIND11_MODULE(_rovib, m) {
   DefinePotentials(m);
   DefineLevel(m);
   DefineMolecules(m);
+  DefineTransitions(m);
   // The package's wrappers give these their signatures, defaults and documentation.
   m.def("levels", &Levels);
   m.def("ladder", &Ladder);

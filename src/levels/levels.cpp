@@ -46,6 +46,12 @@ void CheckRequest(double reduced_mass, const LevelRequest &request) {
   for (double J : request.J)
     if (!(std::isfinite(J) && J >= 0))
       throw LevelError("J must be a finite number >= 0, got " + Text(J));
+  if (!(std::isfinite(request.Omega) && request.Omega >= 0))
+    throw LevelError("Omega must be a finite number >= 0, got " + Text(request.Omega));
+  for (double J : request.J)
+    if (J < request.Omega)
+      throw LevelError("J = " + Text(J) + " is below Omega = " + Text(request.Omega) +
+                       ": a state of Omega has no such level");
   if (request.v)
     for (int v : *request.v)
       if (v < 0)
@@ -83,9 +89,10 @@ void CheckLevelCount(const Curve &curve, double Bc, const LevelRequest &request)
   if (request.v && request.v->size() <= static_cast<std::size_t>(kMostLevelsPerJ))
     return;
   const double J = *std::min_element(request.J.begin(), request.J.end());
-  if (!request.v && WkbBoundCount(curve, Bc, J * (J + 1), kWkbSamples / 10) <= kMostLevelsPerJ / 2)
+  const double x = J * (J + 1) - request.Omega * request.Omega;
+  if (!request.v && WkbBoundCount(curve, Bc, x, kWkbSamples / 10) <= kMostLevelsPerJ / 2)
     return;
-  const int bound = WkbBoundCount(curve, Bc, J * (J + 1));
+  const int bound = WkbBoundCount(curve, Bc, x);
   const std::string most = std::to_string(kMostLevelsPerJ);
   if (!request.v) {
     if (bound > kMostLevelsPerJ)
@@ -385,18 +392,20 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
     RunTasks(count, threads, [&](std::size_t k) {
       const std::size_t index = first + k;
       const double J = request.J[index];
-      searches[k].problem = MakeProblem(V, grid.r_min, h, Bc, J * (J + 1));
+      // x = J(J+1) - Omega^2 of the centrifugal term, at this J and at any other.
+      const auto x_of = [&request](double of_J) {
+        return of_J * (of_J + 1) - request.Omega * request.Omega;
+      };
+      searches[k].problem = MakeProblem(V, grid.r_min, h, Bc, x_of(J));
       std::optional<std::map<int, double>> estimates;
       if (index >= kLadderStride && request.constants) {
-        const double earlier_J = request.J[index - kLadderStride];
         const std::size_t before =
             index > kLadderStride ? index - kLadderStride - 1 : index - kLadderStride;
-        const double before_J = request.J[before];
-        estimates =
-            LadderEstimates(ladder_points[index - kLadderStride], earlier_J * (earlier_J + 1),
-                            ladder_points[before], before_J * (before_J + 1), J * (J + 1));
+        estimates = LadderEstimates(ladder_points[index - kLadderStride],
+                                    x_of(request.J[index - kLadderStride]), ladder_points[before],
+                                    x_of(request.J[before]), x_of(J));
       }
-      if (!estimates && J == 0 && !pilot_estimates.empty())
+      if (!estimates && x_of(J) == 0 && !pilot_estimates.empty())
         estimates = pilot_estimates;
       searches[k].ladder = FindLevels(searches[k].problem, table.asymptote, request.v, settings,
                                       estimates ? &*estimates : nullptr);

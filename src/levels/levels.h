@@ -162,6 +162,7 @@ struct LevelRequest {
   int jobs = 1;                      // threads; results do not depend on it
   bool wavefunctions = false;        // keep r and psi of every level
   bool constants = true;             // compute Bv, Dv and Hv (false: left 0)
+  double Omega = 0; // the centrifugal term is Bc [J(J+1) - Omega^2] / r^2; every J >= Omega
   // Set by another thread to stop the computation, which then throws Cancelled (within a sweep).
   const std::atomic<bool> *cancel = nullptr;
 };

@@ -331,7 +331,7 @@ std::optional<std::vector<int>> ReadV(const TomlReader &reader, const toml::node
 }
 
 void ReadLevels(const TomlReader &reader, const toml::table &table, levels::LevelRequest &request) {
-  reader.CheckKeys(table, "levels", {"J", "v", "tolerance"});
+  reader.CheckKeys(table, "levels", {"J", "v", "tolerance", "energy_origin"});
   if (const toml::node *J = table.get("J"))
     request.J = ReadJ(reader, *J);
   if (const toml::node *v = table.get("v"))
@@ -351,11 +351,14 @@ Input ParseInput(std::string_view text, const std::string &path) {
     throw InputError(fmt::format("{}:{}:{}: {}", path, error.source().begin.line,
                                  error.source().begin.column, error.description()));
   }
-  reader.CheckKeys(top, "", {"molecule", "potential", "grid", "levels"});
+  reader.CheckKeys(top, "",
+                   {"molecule", "potential", "grid", "levels", "dipole", "transitions", "state"});
 
   Input input;
   const toml::table &molecule = reader.RequiredSection(top, "molecule");
-  reader.CheckKeys(molecule, "molecule", {"name", "reduced_mass", "masses", "atoms", "charge"});
+  reader.CheckKeys(
+      molecule, "molecule",
+      {"name", "reduced_mass", "masses", "atoms", "charge", "nuclear_spin_weights", "abundance"});
   if (const toml::node *name = molecule.get("name"))
     input.name = reader.String(*name, "molecule.name");
   input.reduced_mass = ReducedMass(reader, molecule, input.mass_source);
@@ -364,6 +367,8 @@ Input ParseInput(std::string_view text, const std::string &path) {
     input.request.grid = ReadGrid(reader, *grid);
   if (const toml::table *table = reader.Section(top, "levels"))
     ReadLevels(reader, *table, input.request);
+  input.spectroscopy = ReadSpectroscopy(text, path, input.request.J);
+  input.request.Omega = input.spectroscopy.state.Lambda;
   return input;
 }
 
