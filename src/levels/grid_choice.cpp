@@ -35,37 +35,60 @@ constexpr std::size_t kSamples = 6; // levels the step is measured on, at most
 constexpr int kMostEvenSteps = 1000000;
 constexpr double kWalkGrowth = 1.01;
 
-// Walks from `r` by steps of 1e-3 angstrom in direction `sign` until V(r) >= E or `limit`. V is
-// looked at every kTurningStride steps first, and step by step over the last stride before
-// where it reached E (a stretch of V above E narrower than a stride is stepped over).
+// Walks from `r` by steps of 1e-3 angstrom in direction `sign` until V(r) >= E or `limit`, and
+// on to `limit` by steps of 1e-2 angstrom for any further stretch where V < E (a second well),
+// to its end: the outermost turning point. Each walk looks at V every kTurningStride steps, and
+// step by step over the last stride before where it found what it walks to (so a stretch
+// narrower than a stride, 0.016 angstrom of the first walk and 0.08 of the scan beyond, is
+// stepped over).
 constexpr int kTurningStride = 16;
+constexpr int kBeyondStride = 8;
 double TurningPoint(const Curve &curve, double E, double r, int sign, double limit) {
   struct Walk {
     double r, step;
     int steps;
   };
-  Walk walk{r, 1e-3, 0};
-  auto inside = [&](double at) { return sign > 0 ? at < limit : at > limit; };
+  auto within = [&](double at) { return sign > 0 ? at < limit : at > limit; };
   auto advance = [&](Walk &w) {
     if (w.steps >= kMostEvenSteps)
       w.step *= kWalkGrowth;
     w.r += sign * w.step;
     ++w.steps;
   };
-  Walk from = walk; // where the stride began, V below E there
-  int taken = 0;
-  while (inside(walk.r) && curve(walk.r) < E) {
-    from = walk;
-    for (taken = 0; taken < kTurningStride && inside(walk.r); ++taken)
-      advance(walk);
+  // Steps from `w` while `going` holds at its point (looked at every `stride` steps): where it
+  // first fails, or the limit.
+  auto walk_while = [&](Walk w, int stride, auto going) {
+    Walk from = w; // where the stride began, `going` held there
+    int taken = 0;
+    while (within(w.r) && going(w.r)) {
+      from = w;
+      for (taken = 0; taken < stride && within(w.r); ++taken)
+        advance(w);
+    }
+    if (taken > 0) {
+      w = from; // the stride again, step by step as the walk took it
+      advance(w);
+      while (within(w.r) && going(w.r))
+        advance(w);
+    }
+    return w;
+  };
+  auto below = [&](double at) { return curve(at) < E; };
+  auto above = [&](double at) { return !(curve(at) < E); };
+  r = walk_while(Walk{r, 1e-3, 0}, kTurningStride, below).r;
+  Walk beyond{r, 1e-2, 0};
+  while (within(beyond.r)) {
+    if (below(beyond.r)) {
+      r = walk_while(Walk{beyond.r, 1e-3, 0}, kTurningStride, below).r;
+      beyond.r = r;
+    }
+    advance(beyond);
+    if (!within(beyond.r))
+      break;
+    // On to the next point where V < E, or the limit.
+    beyond = walk_while(beyond, kBeyondStride, above);
   }
-  if (taken > 0) {
-    walk = from; // the stride again, step by step as the walk took it
-    advance(walk);
-    while (inside(walk.r) && curve(walk.r) < E)
-      advance(walk);
-  }
-  return sign > 0 ? std::min(walk.r, limit) : std::max(walk.r, limit);
+  return sign > 0 ? std::min(r, limit) : std::max(r, limit);
 }
 
 // Walks from the turning point `r` outwards (direction `sign`) until the WKB action of E reaches
@@ -127,6 +150,25 @@ Ladder PilotLadder(const RadialProblem &problem, double asymptote,
   return FindLevels(problem, asymptote, wanted, settings);
 }
 
+// The highest level below the asymptote at J(J+1) = x on the holding grid (-inf if none).
+double TopLevelAt(const Curve &curve, double Bc, const GridSpec &holding, double h0, double x,
+                  double tolerance, const std::atomic<bool> *cancel) {
+  if (!(x > 0))
+    return -HUGE_VAL;
+  const int intervals = Intervals(holding.r_min, holding.r_max, h0);
+  const double step = (holding.r_max - holding.r_min) / intervals;
+  const RadialProblem problem =
+      MakeProblem(curve.Sample(holding.r_min, step, intervals), holding.r_min, step, Bc, x);
+  SearchSettings settings;
+  settings.tolerance = tolerance;
+  settings.cancel = cancel;
+  const int bound = FindLevels(problem, curve.Asymptote(), std::vector<int>{}, settings).bound;
+  if (bound == 0)
+    return -HUGE_VAL;
+  const Ladder top = FindLevels(problem, curve.Asymptote(), std::vector<int>{bound - 1}, settings);
+  return top.levels.empty() ? -HUGE_VAL : top.levels.back().E;
+}
+
 // The step of the coarser pilot grid: kPilotStep over the largest wave number in the well, or
 // kWidthStep of the well's width at half its depth if that is finer.
 double PilotStep(const Curve &curve, double Bc) {
@@ -177,14 +219,14 @@ std::vector<int> SampleLevels(const std::optional<std::vector<int>> &wanted, int
   return sample;
 }
 
-// The coarser pilot: the levels the step is measured on and, for a list, its highest level.
+// The coarser pilot: the levels the step is measured on and the highest level asked for.
 struct CoarsePilot {
   Ladder ladder;
   std::vector<int> sample_levels;
 };
 
 // Only the levels the step is measured on are sought on the coarser pilot grid (and the highest
-// level of a list, whose tails set the grid's ends): for a longer list or "all", node counts at
+// level asked for, whose tails set the grid's ends): for a longer list or "all", node counts at
 // the asymptote and at the ceiling of the samples tell which they are.
 // `below`: every level the grid holds lies below the ceiling.
 CoarsePilot SeekSamples(const RadialProblem &problem, double asymptote, double sample_ceiling,
@@ -204,7 +246,7 @@ CoarsePilot SeekSamples(const RadialProblem &problem, double asymptote, double s
   pilot.sample_levels =
       SampleLevels(wanted, bound, below ? bound : LevelsBelow(problem, sample_ceiling));
   std::vector<int> sought = pilot.sample_levels;
-  int highest_asked = -1;
+  int highest_asked = wanted ? -1 : bound - 1; // "all": the top level, whose tail ends the grid
   if (wanted)
     for (int v : *wanted)
       if (v < bound)
@@ -314,6 +356,19 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   Etop = std::min(Etop + x_max * Bc / (curve.RWell() * curve.RWell()), Ecap);
   if (request.v)
     GridEnds(curve, Bc, Etop, kTailDecay, r_min, r_max);
+  // "all": the outer end from the highest level itself (found on the holding grid, whose ends
+  // are those of the binding kUnfittedBindingFraction of the depth), nearer or further than that
+  // binding's. At the largest J asked for the top level may lie closer to the asymptote, and its
+  // tail, where U - E >= V - E, is no longer than that of V at its energy. The step stays the
+  // one measured on the holding grid's range, and so do the points the two grids share.
+  double level_r_max = r_max;
+  if (!request.v && highest != coarse.levels.end()) {
+    double level_r_min = 0;
+    GridEnds(
+        curve, Bc,
+        std::max(highest->E, TopLevelAt(curve, Bc, holding, h0, x_max, tolerance, request.cancel)),
+        kTailDecay, level_r_min, level_r_max);
+  }
 
   // Numerov's error c h^4 of sample levels from the pilot grids h0 and h0/2.
   std::vector<int> sample;
@@ -361,6 +416,12 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
     h = h_least;
   GridChoice choice;
   choice.grid = {r_min, r_max, Intervals(r_min, r_max, h)};
+  if (level_r_max != r_max && choice.grid.intervals < kMostIntervals) {
+    const double step = (r_max - r_min) / choice.grid.intervals;
+    const int intervals = std::max(Intervals(r_min, level_r_max, step), kFewestIntervals);
+    choice.grid = {r_min, r_min + intervals * step, intervals};
+    r_max = choice.grid.r_max;
+  }
   choice.least_step = h_least;
   choice.h4_coefficient = c_max;
   choice.rounding_growth = rounding;
