@@ -1,17 +1,20 @@
 # cancel= stops a computation from another thread with rovib.Cancelled within about 50 ms, and
 # rovib.dask.cancel_flag() frees a dask worker whose task's future is cancelled.
 import concurrent.futures
+import json
 import os
+import pathlib
 import pickle
+import subprocess
+import sys
 import threading
 import time
-import uuid
 
 import pytest
 import rovib
 import rovib.dask
 
-from conftest import CO_MASS, CO_X
+from conftest import CO_MASS
 
 # A call of many seconds (a minute and more on one thread).
 LONG = dict(J="0..3000", jobs=1)
@@ -134,86 +137,26 @@ def test_cancel_flag_is_none_outside_a_dask_task():
 
 # ---- dask ----------------------------------------------------------------------------------
 
-# Set by each long task when it stops on its cancellation, by the name of its scan (the workers
-# run in this process: processes=False).
-STOPPED = {}
-
-
-def long_task(name, cancel):
-    """A scan of a minute and more."""
-    co = rovib.Morse.from_constants(*CO_X, CO_MASS)
-    try:
-        return len(rovib.levels(co, CO_MASS, cancel=cancel(), **LONG)["E"])
-    except rovib.Cancelled:
-        STOPPED[name].set()
-        raise
-
-
-def short_task():
-    co = rovib.Morse.from_constants(*CO_X, CO_MASS)
-    return round(rovib.levels(co, CO_MASS, v=[0], jobs=1)["E"][0], 4)
+# How the task learns of its cancellation: its own state on the worker (rovib.dask.cancel_flag:
+# the client cancels or drops the future), or an Event named after the scan (the client sets it).
+WAYS = {"cancel_flag, client.cancel": "cancel", "cancel_flag, future dropped": "drop",
+        "distributed.Event": "event"}
 
 
 @pytest.fixture(scope="module")
-def client():
-    distributed = pytest.importorskip("distributed")
-    cluster = distributed.LocalCluster(n_workers=1, threads_per_worker=1, processes=False,
-                                       dashboard_address=None)
-    with distributed.Client(cluster) as client:
-        yield client
-    cluster.close()
-
-
-# Each takes the list that holds the only reference to the long task's future.
-def cancel_the_future(client, futures, name):
-    client.cancel(futures)
-    return futures[0].cancelled()
-
-
-def drop_the_future(client, futures, name):
-    futures.clear()  # the client releases the key, as when it closes
-    return True
-
-
-def set_the_scans_event(client, futures, name):
-    import distributed
-
-    distributed.Event(name, client=client).set()
-    # The future is not cancelled: the task's outcome is the exception.
-    return isinstance(futures[0].exception(timeout=10), rovib.Cancelled)
-
-
-def event_of(name):
-    import distributed
-
-    return distributed.Event(name)  # made in the task, with the worker's client
-
-
-# How the task learns of its cancellation: its own state on the worker (the client cancels or
-# drops the future), or an Event named after the scan (the client sets it).
-WAYS = {
-    "cancel_flag, client.cancel": (lambda name: rovib.dask.cancel_flag, cancel_the_future),
-    "cancel_flag, future dropped": (lambda name: rovib.dask.cancel_flag, drop_the_future),
-    "distributed.Event": (lambda name: (lambda: event_of(name)), set_the_scans_event),
-}
+def stopped_in_dask():
+    """What cancel_in_dask.py saw of each way, run in a process of its own."""
+    pytest.importorskip("distributed")
+    done = subprocess.run([sys.executable, str(pathlib.Path(__file__).with_name(
+        "cancel_in_dask.py"))] + list(WAYS.values()), capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr[-3000:]
+    return {result["way"]: result for result in map(json.loads, done.stdout.splitlines())}
 
 
 @pytest.mark.parametrize("way", WAYS)
-def test_a_cancelled_dask_task_frees_its_worker_at_once(client, way):
-    flag_of, cancel = WAYS[way]
-    name = f"scan-{uuid.uuid4()}"
-    STOPPED[name] = threading.Event()
-    futures = [client.submit(long_task, name, flag_of(name), key=f"long-{name}")]
-    # Running on the worker's only thread.
-    deadline = time.monotonic() + 10
-    while not client.processing() or not any(client.processing().values()):
-        assert time.monotonic() < deadline
-        time.sleep(0.05)
-    time.sleep(1.0)
-    assert not futures[0].done()
-    cancelled_at = time.monotonic()
-    assert cancel(client, futures, name)
-    # The worker's one thread runs the next task: the long one has ended.
-    assert client.submit(short_task, key=f"short-{name}").result(timeout=10) == 1081.5847
-    assert time.monotonic() - cancelled_at < 1.5
-    assert STOPPED[name].is_set()
+def test_a_cancelled_dask_task_frees_its_worker_at_once(stopped_in_dask, way):
+    result = stopped_in_dask[WAYS[way]]
+    assert result["running at 1 s"] and result["seen"]
+    # The worker's one thread ran the next task: the long one had ended, on rovib.Cancelled.
+    assert result["short"] == 1081.5847 and result["cancelled"]
+    assert result["freed after"] < 1.5
