@@ -19,7 +19,7 @@
 namespace rovib::levels::testing {
 namespace {
 
-constexpr double kLi2Mass = 3.5080017185;
+constexpr double kLi2Mass = 3.5080017183;
 
 // y_p(r; a) as the papers write it.
 double YOf(double r, double a, int p) {
@@ -171,7 +171,7 @@ std::vector<FormCase> Cases() {
          const double x = 3.757 / r;
          return 99.5 * (std::pow(x, 12) - 2 * std::pow(x, 6)) + 99.5;
        },
-       19.98119155,
+       19.981191562,
        {3.3, 3.757, 5.0, 10.0},
        4},
       {"lennard_jones (8, 4)",
@@ -443,8 +443,8 @@ TEST(LevelsFormTable, ATablesInversePowerTailAndWallFollowTheCurve) {
   LevelRequest request;
   request.v = std::vector<int>{5};
   const double E =
-      ComputeLevels(LennardJones{99.5, 3.757, 12, 6}, 19.98119155, request).levels[0].E;
-  EXPECT_NEAR(E, ComputeLevels(fitted, 19.98119155, request).levels[0].E, 1e-3);
+      ComputeLevels(LennardJones{99.5, 3.757, 12, 6}, 19.981191562, request).levels[0].E;
+  EXPECT_NEAR(E, ComputeLevels(fitted, 19.981191562, request).levels[0].E, 1e-3);
 }
 
 TEST(LevelsFormTable, ATablesTailIsReadFromItsOwnTable) {
