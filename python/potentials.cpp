@@ -4,6 +4,7 @@
 
 #include "levels/form_definitions.h"
 #include "levels/potential_forms.h"
+#include "levels/rkr.h"
 
 #include <cmath>
 #include <cstddef>
@@ -312,6 +313,36 @@ template <> void DefineExtras<levels::Morse>(py::class_<levels::Morse> &cls) {
       "we"_a, "wexe"_a, "re"_a, "reduced_mass"_a,
       "The Morse curve of the spectroscopic constants we, wexe (cm-1) and re (angstrom) of "
       "a molecule of reduced mass `reduced_mass` (u).");
+}
+
+template <> void DefineExtras<levels::Rkr>(py::class_<levels::Rkr> &cls) {
+  cls.def(
+      "turning_points",
+      [](const levels::Rkr &form, double reduced_mass) {
+        std::vector<levels::RkrPoint> points;
+        {
+          py::gil_scoped_release unlocked;
+          points = levels::RkrTurningPoints({form.G, form.B}, reduced_mass, form.v_max,
+                                            form.points_per_level);
+        }
+        std::vector<double> v, E, r_inner, r_outer;
+        for (const levels::RkrPoint &point : points) {
+          v.push_back(point.v);
+          E.push_back(point.E);
+          r_inner.push_back(point.r_inner);
+          r_outer.push_back(point.r_outer);
+        }
+        py::dict columns;
+        columns["v"] = ArrayOf(v);
+        columns["E"] = ArrayOf(E);
+        columns["r_inner"] = ArrayOf(r_inner);
+        columns["r_outer"] = ArrayOf(r_outer);
+        return columns;
+      },
+      "reduced_mass"_a,
+      "The turning points of the curve for a molecule of reduced mass `reduced_mass` (u): a dict "
+      "of arrays v, E (= G(v), cm-1), r_inner and r_outer (angstrom), from the bottom of the well "
+      "to v_max (pandas.DataFrame takes it as it is).");
 }
 
 template <typename Form> void DefineForm(py::module_ &m) {

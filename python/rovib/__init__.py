@@ -21,7 +21,8 @@ import collections
 import os
 
 from . import _rovib
-from ._rovib import Dunham, Emo, LennardJones, Level, LevelError, Mlr, Morse, Points, Series
+from ._rovib import (Dunham, Emo, LennardJones, Level, LevelError, Mlr, Morse, Points, Rkr,
+                     Series)
 
 __version__ = _rovib.__version__
 
@@ -37,6 +38,7 @@ __all__ = [
     "Mlr",
     "Morse",
     "Points",
+    "Rkr",
     "Series",
     "atomic_mass",
     "franck_condon",
@@ -232,7 +234,7 @@ def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
 
     Parameters
     ----------
-    potential : Morse, Series, Points, Mlr, Emo, LennardJones or Dunham
+    potential : Morse, Series, Points, Mlr, Emo, LennardJones, Dunham or Rkr
         The curve.
     reduced_mass : float
         The reduced mass, u.
@@ -294,7 +296,7 @@ def ladder(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
 
     Parameters
     ----------
-    potential : Morse, Series, Points, Mlr, Emo, LennardJones or Dunham
+    potential : Morse, Series, Points, Mlr, Emo, LennardJones, Dunham or Rkr
         The curve.
     reduced_mass : float
         The reduced mass, u.
@@ -339,7 +341,7 @@ def level(potential, reduced_mass, v=0, J=0.0, grid=None, tolerance=None):
 
     Parameters
     ----------
-    potential : Morse, Series, Points, Mlr, Emo, LennardJones or Dunham
+    potential : Morse, Series, Points, Mlr, Emo, LennardJones, Dunham or Rkr
         The curve.
     reduced_mass : float
         The reduced mass, u.

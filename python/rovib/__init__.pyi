@@ -152,7 +152,28 @@ class Dunham:
     a0: float
     a: numpy.ndarray
 
-_Potential = Union[Morse, Series, Points, Mlr, Emo, LennardJones, Dunham]
+class Rkr:
+    # V(r) in cm-1 (r in angstrom), plus J(J+1) hbar^2/(2 mu r^2) when J is given; the curve
+    # needs the reduced_mass.
+    def __call__(
+        self, r: _Numbers, J: Optional[float] = None, reduced_mass: Optional[float] = None
+    ) -> Any: ...
+    def __init__(
+        self,
+        G: _Numbers,
+        B: _Numbers,
+        v_max: int,
+        asymptote: Optional[float] = None,
+        points_per_level: int = 20,
+    ) -> None: ...
+    def turning_points(self, reduced_mass: float) -> Dict[str, numpy.ndarray]: ...
+    G: numpy.ndarray
+    B: numpy.ndarray
+    v_max: int
+    asymptote: Optional[float]
+    points_per_level: int
+
+_Potential = Union[Morse, Series, Points, Mlr, Emo, LennardJones, Dunham, Rkr]
 
 class Level:
     @property
