@@ -232,6 +232,21 @@ class LevelTable(Dict[str, numpy.ndarray]):
     ) -> None: ...
     def to_frame(self) -> Any: ...
 
+class IsotopologueTable(LevelTable):
+    tables: Dict[str, LevelTable]
+    def __init__(self, tables: Mapping[str, LevelTable]) -> None: ...
+
+def isotopologues(
+    potential: _Potential,
+    atoms: Sequence[Tuple[str, str]],
+    J: Union[float, Sequence[float], str] = ...,
+    v: Union[int, Sequence[int], str] = ...,
+    grid: Optional[Any] = ...,
+    tolerance: Optional[float] = ...,
+    jobs: Optional[int] = ...,
+    charge: int = ...,
+) -> IsotopologueTable: ...
+
 def levels(
     potential: _Potential,
     reduced_mass: float,
