@@ -3,6 +3,7 @@
 #include "potentials.h"
 
 #include "levels/form_definitions.h"
+#include "levels/mass_independent.h"
 #include "levels/potential_forms.h"
 #include "levels/rkr.h"
 
@@ -391,6 +392,20 @@ void DefinePotentials(py::module_ &m) {
     names.append(std::string(levels::FormTraits<Form>::kClass));
   });
   m.attr("potential_classes") = py::tuple(names);
+  m.def(
+      "mass_independent",
+      [](const py::object &potential, double reduced_mass) {
+        const levels::PotentialForm form = FormOf(potential);
+        levels::PotentialForm curve;
+        {
+          py::gil_scoped_release unlocked;
+          curve = levels::MassIndependent(form, reduced_mass);
+        }
+        return std::visit([](const auto &alternative) { return py::cast(alternative); }, curve);
+      },
+      "potential"_a, "reduced_mass"_a,
+      "The curve of `potential` for `reduced_mass` (u) as a potential that needs no mass: a "
+      "Morse of we and wexe as De and beta, an Rkr as its Points; any other as it is.");
 }
 
 levels::PotentialForm FormOf(const py::object &potential) {

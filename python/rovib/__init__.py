@@ -360,8 +360,9 @@ def isotopologues(potential, atoms, J=0, v="all", grid=None, tolerance=None, job
     Parameters
     ----------
     potential : Morse, Series, Points, Mlr, Emo, LennardJones, Dunham or Rkr
-        The curve, the same for every isotopologue (an RKR curve or a Morse curve of we and
-        wexe is built for each one's reduced mass).
+        The curve, the same for every isotopologue. Constants (a Morse curve's we and wexe, an
+        RKR curve's G and B) are the first isotopologue's: the curve they make for its reduced
+        mass serves every one.
     atoms : sequence of pairs of str
         The atoms of each isotopologue, as ``[("12C", "16O"), ("13C", "16O")]``, named as for
         `atomic_mass`; no isotopologue twice.
@@ -396,6 +397,7 @@ def isotopologues(potential, atoms, J=0, v="all", grid=None, tolerance=None, job
         raise TypeError(f"atoms must be a list of pairs of atoms, as [(\"12C\", \"16O\"), "
                         f"(\"13C\", \"16O\")], not {atoms!r}")
     tables = {}
+    curve = None  # the constants' curve, for the first isotopologue's reduced mass
     for pair in atoms:
         if isinstance(pair, (str, bytes)) or not hasattr(pair, "__len__") or \
                 not all(isinstance(atom, str) for atom in pair):
@@ -408,8 +410,10 @@ def isotopologues(potential, atoms, J=0, v="all", grid=None, tolerance=None, job
         name = first + second
         if name in tables:
             raise ValueError(f"atoms names {name} twice")
-        tables[name] = levels(potential, _rovib.reduced_mass(pair[0], pair[1], charge), J, v,
-                              grid, tolerance, jobs)
+        mass = _rovib.reduced_mass(pair[0], pair[1], charge)
+        if curve is None:
+            curve = _rovib.mass_independent(potential, mass)
+        tables[name] = levels(curve, mass, J, v, grid, tolerance, jobs)
     if not tables:
         raise ValueError("atoms must name at least one isotopologue")
     return IsotopologueTable(tables)

@@ -1,6 +1,8 @@
 // Several isotopologues in one run: the list of pairs of atoms and the table of them all.
 #include "levels_cli/isotopologues.h"
 
+#include "levels/mass_independent.h"
+#include "levels/potential_forms.h"
 #include "levels_cli/input.h"
 #include "levels_cli/input_error.h"
 
@@ -204,12 +206,33 @@ RunResult RunIsotopologues(const Input &input, const Options &options) {
                               options.input));
   levels::LevelRequest request = input.request;
   request.jobs = options.jobs;
+  // Constants (we and wexe, an RKR curve's G and B) are the first isotopologue's: the curve they
+  // make for its reduced mass is every isotopologue's.
+  const Isotopologue &first = input.isotopologues.front();
+  levels::PotentialForm curve;
+  std::vector<std::string> curve_notes;
+  try {
+    curve = levels::MassIndependent(input.potential, first.reduced_mass);
+    if (levels::DependsOnMass(input.potential)) {
+      const std::vector<std::string> shown = levels::Curve(curve, first.reduced_mass).Notes();
+      const levels::Curve given(input.potential, first.reduced_mass);
+      for (const std::string &note : given.Notes())
+        if (std::find(shown.begin(), shown.end(), note) == shown.end())
+          curve_notes.push_back(note);
+      curve_notes.push_back(fmt::format(
+          "potential: the constants are {}'s; the curve they make for its reduced mass is every "
+          "isotopologue's, as follows",
+          first.name));
+    }
+  } catch (const levels::LevelError &error) {
+    return failed(fmt::format("{}: {}: {}", options.input, first.name, error.what()));
+  }
   std::vector<levels::LevelTable> tables;
   std::vector<std::vector<std::string>> notes;
   RunResult result;
   for (const Isotopologue &isotopologue : input.isotopologues) {
     try {
-      tables.push_back(levels::ComputeLevels(input.potential, isotopologue.reduced_mass, request));
+      tables.push_back(levels::ComputeLevels(curve, isotopologue.reduced_mass, request));
     } catch (const levels::LevelError &error) {
       return failed(fmt::format("{}: {}: {}", options.input, isotopologue.name, error.what()));
     } catch (const std::bad_alloc &) {
@@ -218,6 +241,7 @@ RunResult RunIsotopologues(const Input &input, const Options &options) {
     }
     notes.push_back(TableNotes(
         tables.back(), {options.input, input.name, request.tolerance, isotopologue.mass_source}));
+    notes.back().insert(notes.back().begin() + 2, curve_notes.begin(), curve_notes.end());
     for (const levels::MissingLevel &missing : tables.back().missing)
       result.err +=
           fmt::format("rovib-levels: {}: {}: no level v = {} at J = {}: {}\n", options.input,

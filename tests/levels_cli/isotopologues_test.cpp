@@ -56,8 +56,27 @@ std::vector<std::vector<std::string>> Rows(const std::string &out, char separato
 }
 
 // G(1) - G(0) of each isotopologue of one run, against the exact Morse formula with its own
-// reduced mass (to 1e-6 cm-1, as the Morse levels meet their exact values).
+// reduced mass (to 1e-6 cm-1, as the Morse levels meet their exact values); a curve of we and
+// wexe is the first isotopologue's, De = we^2/(4 wexe) and beta = sqrt(wexe mu_12C16O/Bu).
 TEST(Isotopologues, OneRunGivesEachOnesMorseSpacing) {
+  std::string constants = kThreeCO;
+  constants.replace(constants.find("De = "), constants.find("[levels]") - constants.find("De = "),
+                    "we = 2169.81358\nwexe = 13.28831\nre = 1.128323\n");
+  const ProcessResult of_constants = RunLevels(constants, {});
+  ASSERT_EQ(0, of_constants.status) << of_constants.err;
+  const double mu0 = k12C * k16O / (k12C + k16O);
+  const double De = 2169.81358 * 2169.81358 / (4 * 13.28831);
+  const double beta = std::sqrt(13.28831 * mu0 / kRotational);
+  const auto of_constants_rows = Rows(of_constants.out, '\t');
+  ASSERT_EQ(7u, of_constants_rows.size());
+  for (std::size_t k = 1; k < of_constants_rows.size(); k += 2) {
+    const double mu = k == 1   ? mu0
+                      : k == 3 ? k13C * k16O / (k13C + k16O)
+                               : k12C * k18O / (k12C + k18O);
+    EXPECT_NEAR(MorseLevel(De, beta, mu, 1) - MorseLevel(De, beta, mu, 0),
+                std::stod(of_constants_rows[k + 1][3]) - std::stod(of_constants_rows[k][3]), 1e-6)
+        << of_constants_rows[k][0];
+  }
   const ProcessResult run = RunLevels(kThreeCO, {});
   ASSERT_EQ(0, run.status) << run.err;
   const auto rows = Rows(run.out, '\t');

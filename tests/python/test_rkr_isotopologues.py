@@ -101,6 +101,11 @@ def test_the_isotopologues_table_is_rovib_levels_one(co_x, rovib_levels_binary, 
                                 J=[0, 3], v=[0, 2])
     assert [row[0] for row in rows[1:]] == table["isotopologue"].tolist()
     assert [float(row[3]) for row in rows[1:]] == table["E"].tolist()
+    # we and wexe are 12C16O's: its curve is every isotopologue's.
+    fixed = rovib.isotopologues(rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323,
+                                                           rovib.reduced_mass("12C", "16O")),
+                                ATOMS, J=[0, 3], v=[0, 2])
+    assert fixed["E"] == pytest.approx(table["E"], abs=1e-9)
 
 
 @pytest.mark.parametrize("atoms, error, message", [
