@@ -5,6 +5,7 @@
 #include "levels/numerov.h"
 
 #include <atomic>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@ struct FoundLevel {
   double Esweep = 0;          // cm-1, the energy psi belongs to
   double last_correction = 0; // cm-1, its size: above the tolerance only at the rounding floor
   int passes = 0;             // matched sweeps
+  bool degenerate = false;    // one of levels no node count tells apart (the same E for each)
   Region region;
   std::vector<double> psi; // on region.lo..hi, sum psi^2 h = 1
 };
@@ -41,8 +43,10 @@ struct Ladder {
   int sweeps = 0;
 };
 
-// Finds the levels `wanted` (nullopt: all below `asymptote`) of `problem`.
+// Finds the levels `wanted` (nullopt: all below `asymptote`) of `problem`, each from its energy in
+// `estimates` where that has one.
 Ladder FindLevels(const RadialProblem &problem, double asymptote,
-                  const std::optional<std::vector<int>> &wanted, const SearchSettings &settings);
+                  const std::optional<std::vector<int>> &wanted, const SearchSettings &settings,
+                  const std::map<int, double> *estimates = nullptr);
 
 } // namespace rovib::levels

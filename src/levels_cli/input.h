@@ -3,6 +3,7 @@
 
 #include "levels/levels.h"
 #include "levels_cli/isotopologues.h"
+#include "levels_cli/transitions_input.h"
 
 #include <string>
 #include <string_view>
@@ -19,6 +20,7 @@ struct Input {
   // first's); empty for one molecule.
   std::vector<Isotopologue> isotopologues;
   levels::LevelRequest request;
+  SpectroscopyInput spectroscopy; // [dipole], [transitions], [state], ...
 };
 
 /// Reads the input file at `path` (a points file is found relative to it); throws InputError.

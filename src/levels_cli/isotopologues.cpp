@@ -5,6 +5,7 @@
 #include "levels/potential_forms.h"
 #include "levels_cli/input.h"
 #include "levels_cli/input_error.h"
+#include "levels_cli/run_transitions.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -200,9 +201,10 @@ RunResult RunIsotopologues(const Input &input, const Options &options) {
   auto failed = [](const std::string &message) {
     return RunResult{1, "", "rovib-levels: " + message + "\n"};
   };
-  if (options.wavefunctions || options.franck_condon)
+  if (options.wavefunctions || options.franck_condon || options.transitions)
     return failed(fmt::format("{}: molecule.atoms: a list of isotopologues makes one table of "
-                              "levels; --wavefunctions and --franck-condon take one molecule",
+                              "levels; --wavefunctions, --franck-condon and --transitions take "
+                              "one molecule",
                               options.input));
   levels::LevelRequest request = input.request;
   request.jobs = options.jobs;
@@ -239,6 +241,7 @@ RunResult RunIsotopologues(const Input &input, const Options &options) {
       return failed(fmt::format("{}: {}: not enough memory for these levels", options.input,
                                 isotopologue.name));
     }
+    ApplyEnergyOrigin(input, tables.back());
     notes.push_back(TableNotes(
         tables.back(), {options.input, input.name, request.tolerance, isotopologue.mass_source}));
     notes.back().insert(notes.back().begin() + 2, curve_notes.begin(), curve_notes.end());

@@ -7,6 +7,7 @@
 #include "levels_cli/input_error.h"
 #include "levels_cli/isotopologues.h"
 #include "levels_cli/options.h"
+#include "levels_cli/run_transitions.h"
 #include "levels_cli/table_writer.h"
 
 #include <algorithm>
@@ -110,13 +111,16 @@ RunResult RunLevels(int argc, const char *const *argv) {
     if (!input.isotopologues.empty())
       return RunIsotopologues(input, options);
     input.request.jobs = options.jobs;
-    input.request.wavefunctions =
-        options.wavefunctions.has_value() || options.franck_condon.has_value();
+    input.request.wavefunctions = options.wavefunctions.has_value() ||
+                                  options.franck_condon.has_value() || options.transitions;
     std::optional<Input> upper_input;
-    if (options.franck_condon) {
-      upper_input = ReadInput(*options.franck_condon);
+    // A Franck-Condon table prints no rotational constants.
+    input.request.constants = !options.franck_condon;
+    if (options.franck_condon || options.upper) {
+      upper_input = ReadInput(options.franck_condon ? *options.franck_condon : *options.upper);
       upper_input->request.jobs = options.jobs;
       upper_input->request.wavefunctions = true;
+      upper_input->request.constants = !options.franck_condon;
     }
     if (options.wavefunctions)
       MakeFolder(*options.wavefunctions);
@@ -124,7 +128,7 @@ RunResult RunLevels(int argc, const char *const *argv) {
     std::string computing = options.input;
     try {
       table = levels::ComputeLevels(input.potential, input.reduced_mass, input.request);
-      computing = options.franck_condon.value_or(options.input);
+      computing = options.franck_condon.value_or(options.upper.value_or(options.input));
       if (upper_input)
         upper = levels::ComputeLevels(upper_input->potential, upper_input->reduced_mass,
                                       upper_input->request);
@@ -137,13 +141,19 @@ RunResult RunLevels(int argc, const char *const *argv) {
       WriteWavefunctions(table, *options.wavefunctions);
 
     RunResult result;
-    result.out =
-        upper_input
-            ? FranckCondonTable(table, upper, options.input, *options.franck_condon, options.format)
-            : FormatTable(table,
-                          TableNotes(table, {options.input, input.name, input.request.tolerance,
-                                             input.mass_source}),
-                          options.format);
+    if (options.transitions) {
+      result.out = RunLineList(options, input, table, upper_input ? &*upper_input : nullptr,
+                               upper_input ? &upper : nullptr);
+    } else {
+      ApplyEnergyOrigin(input, table);
+      result.out =
+          upper_input ? FranckCondonTable(table, upper, options.input, *options.franck_condon,
+                                          options.format)
+                      : FormatTable(table,
+                                    TableNotes(table, {options.input, input.name,
+                                                       input.request.tolerance, input.mass_source}),
+                                    options.format);
+    }
     auto report_missing = [&result](const levels::LevelTable &of, const std::string &named) {
       for (const levels::MissingLevel &missing : of.missing)
         result.err += fmt::format("rovib-levels: {}: no level v = {} at J = {}: {}\n", named,

@@ -171,7 +171,8 @@ TEST(Isotopologues, AListOfAtomsIsRefusedWhereItIsWrong) {
   EXPECT_NE(std::string::npos, charged.out.find("charge +1"));
   const ProcessResult waves = RunLevels(kThreeCO, {"--wavefunctions", "waves"});
   EXPECT_EQ(1, waves.status);
-  EXPECT_NE(std::string::npos, waves.err.find("--wavefunctions and --franck-condon take one"));
+  EXPECT_NE(std::string::npos,
+            waves.err.find("--wavefunctions, --franck-condon and --transitions take"));
 }
 
 // The shipped RKR example's levels give back its G(v) and B(v) within what first-order RKR
