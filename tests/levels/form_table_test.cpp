@@ -213,12 +213,13 @@ std::vector<FormCase> Cases() {
 }
 
 // A table is its spline between the points: 0.02 angstrom steps of a Morse curve hold it to about
-// 1 cm-1 at most, an RKR curve's turning points to 1e-3 cm-1 (measured: 1.3e-4 cm-1).
+// 1 cm-1 at most; the 440 turning points of the RKR case to 1e-6 cm-1 (measured: 1.2e-8 cm-1
+// over the span of its points).
 double ToleranceOf(const PotentialForm &form, double V) {
   if (std::holds_alternative<Points>(form))
     return 1.0;
   if (std::holds_alternative<Rkr>(form))
-    return 1e-3;
+    return 1e-6;
   return 1e-9 * (1 + std::fabs(V));
 }
 

@@ -21,12 +21,12 @@ def co_rkr():
 
 def test_an_rkr_curve_of_a_harmonic_g_and_a_constant_b_is_its_closed_form():
     # f = (r+ - r-)/2 = |r^2 - re^2|/(2 r) and G = we^2 mu f^2 / (4 hbar^2/2): the spline through
-    # 40 points a level holds it to 1e-3 cm-1.
+    # 40 points a level holds it to 1e-6 cm-1 (measured: 2e-9 cm-1 here).
     curve = rovib.Rkr([WE], [BE], 10, points_per_level=40)
     r = np.linspace(1.0, 1.35, 15)
     f = np.abs(r * r - ROTATION / (CO_MASS * BE)) / (2 * r)
     assert curve(r, reduced_mass=CO_MASS) == pytest.approx(WE * WE * CO_MASS * f * f /
-                                                          (4 * ROTATION), abs=1e-3)
+                                                          (4 * ROTATION), abs=1e-6)
     points = curve.turning_points(CO_MASS)
     assert list(points) == ["v", "E", "r_inner", "r_outer"]
     assert len(points["v"]) == 40 * 11 and points["v"][-1] == 10
