@@ -375,9 +375,7 @@ Input ParseInput(std::string_view text, const std::string &path) {
   // An RKR curve is built from its constants with the reduced mass: its failures name the table.
   if (std::holds_alternative<levels::Rkr>(input.potential)) {
     try {
-      levels::Curve(input.potential, input.reduced_mass);
-      for (const Isotopologue &isotopologue : input.isotopologues)
-        levels::Curve(input.potential, isotopologue.reduced_mass);
+      levels::Curve(input.potential, input.reduced_mass); // a list's first isotopologue's
     } catch (const levels::LevelError &error) {
       reader.Fail(potential.source(), "potential", error.what());
     }
