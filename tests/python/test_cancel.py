@@ -85,6 +85,8 @@ CALLS = {
     "ladder": lambda co, cancel: rovib.ladder(co, CO_MASS, cancel=cancel, **LONG),
     "level": lambda co, cancel: rovib.level(co, CO_MASS, v=3, grid=(0.5, 6.0, 9000000),
                                             cancel=cancel),
+    "isotopologues": lambda co, cancel: rovib.isotopologues(
+        co, [("12C", "16O"), ("13C", "16O")], cancel=cancel, **LONG),
 }
 
 
