@@ -2,6 +2,7 @@
 // arrays in and out. The computations run with the interpreter's lock released.
 #include "levels/levels.h"
 #include "levels/overlap.h"
+#include "levels/processors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -238,9 +239,8 @@ levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const p
   request.grid = GridOf(grid);
   if (!tolerance.is_none())
     request.tolerance = NumberOf(tolerance, "tolerance must be a number (cm-1)");
-  request.jobs = jobs.is_none()
-                     ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
-                     : WholeOf(jobs, "jobs must be a whole number");
+  request.jobs =
+      jobs.is_none() ? levels::UsableProcessors() : WholeOf(jobs, "jobs must be a whole number");
   if (request.jobs < 1)
     throw py::value_error("jobs must be at least 1");
   request.wavefunctions = wavefunctions;

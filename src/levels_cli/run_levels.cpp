@@ -2,9 +2,11 @@
 
 #include "levels/levels.h"
 #include "levels/overlap.h"
+#include "levels/processors.h"
 #include "levels_cli/input.h"
 #include "levels_cli/input_error.h"
 #include "levels_cli/options.h"
+#include "levels_cli/run_files.h"
 #include "levels_cli/table_writer.h"
 
 #include <algorithm>
@@ -12,7 +14,6 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <new>
-#include <thread>
 
 namespace rovib::levels_cli {
 namespace {
@@ -42,21 +43,28 @@ void MakeFolder(const std::filesystem::path &dir) {
                                  error ? error.message() : "a file of that name is in the way"));
 }
 
-// The table v'', v', J'', J', overlap, FCF of every lower level with every upper level.
+std::vector<std::string> FranckCondonNotes(const std::string &lower_input,
+                                           const std::string &upper_input) {
+  return {fmt::format("rovib-levels {}: Franck-Condon factors of the levels of {} (lower) with "
+                      "those of {} (upper)",
+                      ROVIB_VERSION, lower_input, upper_input),
+          "overlap = <lower|upper> on a common grid, FCF = overlap^2"};
+}
+
+// The table v'', v', J'', J', overlap, FCF of every lower level with every upper level, after
+// the notes in tsv.
 std::string FranckCondonTable(const levels::LevelTable &lower, const levels::LevelTable &upper,
                               const std::string &lower_input, const std::string &upper_input,
-                              Format format) {
+                              const std::vector<std::string> &notes, Format format) {
   const levels::FranckCondonTable table = levels::FranckCondon(lower.levels, upper.levels);
   const char *const columns[] = {"v''", "v'", "J''", "J'", "overlap", "FCF"};
   std::string text;
   if (format == Format::Json)
-    text = fmt::format("{{\n  \"lower\": {},\n  \"upper\": {},\n  \"franck_condon\": [",
-                       JsonString(lower_input), JsonString(upper_input));
+    text = fmt::format("{{\n  \"program\": \"rovib-levels\",\n  \"version\": \"{}\",\n"
+                       "  \"lower\": {},\n  \"upper\": {},\n  \"franck_condon\": [",
+                       ROVIB_VERSION, JsonString(lower_input), JsonString(upper_input));
   else
-    text = fmt::format("# rovib-levels {}: Franck-Condon factors of the levels of {} (lower) with "
-                       "those of {} (upper)\n# overlap = <lower|upper> on a common grid, FCF = "
-                       "overlap^2\n{}\n",
-                       ROVIB_VERSION, lower_input, upper_input,
+    text = fmt::format("{}{}\n", format == Format::Tsv ? NoteLines(notes) : "",
                        fmt::join(columns, format == Format::Csv ? "," : "\t"));
   for (std::size_t i = 0; i < table.rows; ++i)
     for (std::size_t j = 0; j < table.columns; ++j) {
@@ -79,8 +87,7 @@ std::string FranckCondonTable(const levels::LevelTable &lower, const levels::Lev
 } // namespace
 
 RunResult RunLevels(int argc, const char *const *argv) {
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const CommandLine line = ParseCommandLine(argc, argv, cores);
+  const CommandLine line = ParseCommandLine(argc, argv, levels::UsableProcessors());
   switch (line.action) {
   case CommandLine::Action::Print:
     return {0, line.text, ""};
@@ -91,23 +98,24 @@ RunResult RunLevels(int argc, const char *const *argv) {
   }
   const Options &options = line.options;
   try {
-    Input input = ReadInput(options.input);
+    const std::string input_name = InputName(options.input);
+    Input input = ReadNamedInput(options.input);
     input.request.jobs = options.jobs;
     input.request.wavefunctions =
         options.wavefunctions.has_value() || options.franck_condon.has_value();
     std::optional<Input> upper_input;
     if (options.franck_condon) {
-      upper_input = ReadInput(*options.franck_condon);
+      upper_input = ReadNamedInput(*options.franck_condon);
       upper_input->request.jobs = options.jobs;
       upper_input->request.wavefunctions = true;
     }
     if (options.wavefunctions)
       MakeFolder(*options.wavefunctions);
     levels::LevelTable table, upper;
-    std::string computing = options.input;
+    std::string computing = input_name;
     try {
       table = levels::ComputeLevels(input.potential, input.reduced_mass, input.request);
-      computing = options.franck_condon.value_or(options.input);
+      computing = InputName(options.franck_condon.value_or(options.input));
       if (upper_input)
         upper = levels::ComputeLevels(upper_input->potential, upper_input->reduced_mass,
                                       upper_input->request);
@@ -120,18 +128,27 @@ RunResult RunLevels(int argc, const char *const *argv) {
       WriteWavefunctions(table, *options.wavefunctions);
 
     RunResult result;
-    result.out =
-        upper_input
-            ? FranckCondonTable(table, upper, options.input, *options.franck_condon, options.format)
-            : FormatTable(table,
-                          TableNotes(table, {options.input, input.name, input.request.tolerance}),
-                          options.format);
+    const std::vector<std::string> notes =
+        upper_input ? FranckCondonNotes(input_name, computing)
+                    : TableNotes(table, {input_name, input.name, input.request.tolerance});
+    result.out = upper_input
+                     ? FranckCondonTable(table, upper, input_name, computing, notes, options.format)
+                     : FormatTable(table, notes, options.format);
+    // csv has no place for the notes: they go to standard error unless --notes names a file.
+    if (options.notes)
+      WriteTextFile(*options.notes, NoteLines(notes));
+    else if (options.format == Format::Csv)
+      result.err += NoteLines(notes);
+    if (options.output) {
+      WriteTextFile(*options.output, result.out);
+      result.out.clear();
+    }
     auto report_missing = [&result](const levels::LevelTable &of, const std::string &named) {
       for (const levels::MissingLevel &missing : of.missing)
         result.err += fmt::format("rovib-levels: {}: no level v = {} at J = {}: {}\n", named,
                                   missing.v, missing.J, missing.reason);
     };
-    report_missing(table, options.input);
+    report_missing(table, input_name);
     report_missing(upper, computing);
     result.status = table.missing.empty() && upper.missing.empty() ? 0 : 1;
     return result;
