@@ -1,11 +1,10 @@
 // The lowest levels of CO's Morse curve through the installed headers and library; prints each
 // level's error against the exact Morse level, in cm-1.
+#include <cmath>
+#include <cstdio>
 #include <rovib/levels.h>
 #include <rovib/overlap.h>
 #include <rovib/processors.h>
-
-#include <cmath>
-#include <cstdio>
 
 int main() {
   using namespace rovib::levels;
