@@ -126,6 +126,16 @@ TEST_F(OutputFilesTest, StandardInputOutputFileAndNotesFile) {
   EXPECT_EQ(csv_rows, csv_notes.out);
   EXPECT_EQ("", csv_notes.err);
   EXPECT_EQ(notes, ReadFile(work_ / "csv-notes.txt"));
+
+  // The Franck-Condon table alike, its lower state read from standard input.
+  const ProcessResult factors = Run({"-", "--franck-condon", "co.toml", "--format", "csv"}, kMorse);
+  ASSERT_EQ(0, factors.status) << factors.err;
+  EXPECT_EQ(0u, factors.out.find("v'',v',J'',J',overlap,FCF\n0,0,0,0,")) << factors.out;
+  EXPECT_EQ(std::string::npos, factors.out.find('#'));
+  EXPECT_EQ(0u, factors.err.find("# rovib-levels " ROVIB_VERSION
+                                 ": Franck-Condon factors of the levels of <stdin> (lower) with "
+                                 "those of co.toml (upper)\n"))
+      << factors.err;
 }
 
 TEST_F(OutputFilesTest, AFileThatCannotBeWrittenGetsOneMessage) {
