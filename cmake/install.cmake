@@ -30,6 +30,7 @@ install(FILES ${PROJECT_BINARY_DIR}/cmake/rovibConfig.cmake
 # pkg-config: the paths relative to the file's own place, so that the tree may move.
 file(RELATIVE_PATH ROVIB_PC_TO_PREFIX
      ${CMAKE_INSTALL_FULL_LIBDIR}/pkgconfig ${CMAKE_INSTALL_PREFIX})
+string(REGEX REPLACE "/$" "" ROVIB_PC_TO_PREFIX "${ROVIB_PC_TO_PREFIX}")
 configure_file(cmake/rovib.pc.in ${PROJECT_BINARY_DIR}/cmake/rovib.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/cmake/rovib.pc
         DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
