@@ -3,6 +3,7 @@
 #include "levels/levels.h"
 #include "levels/overlap.h"
 #include "levels/processors.h"
+#include "molecules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -574,6 +575,7 @@ PYBIND11_MODULE(rovib, m) {
   });
   DefinePotentials(m);
   DefineLevel(m);
+  DefineMolecules(m);
   const auto none = py::none();
   m.def("levels", &Levels, "potential"_a, "reduced_mass"_a, "J"_a = 0, "v"_a = "all",
         "grid"_a = none, "tolerance"_a = none, "jobs"_a = none,

@@ -130,7 +130,8 @@ RunResult RunLevels(int argc, const char *const *argv) {
     RunResult result;
     const std::vector<std::string> notes =
         upper_input ? FranckCondonNotes(input_name, computing)
-                    : TableNotes(table, {input_name, input.name, input.request.tolerance});
+                    : TableNotes(table, {input_name, input.name, input.request.tolerance,
+                                         input.mass_source});
     result.out = upper_input
                      ? FranckCondonTable(table, upper, input_name, computing, notes, options.format)
                      : FormatTable(table, notes, options.format);
