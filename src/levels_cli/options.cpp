@@ -69,7 +69,7 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, int default_jobs
       ->check(CLI::IsMember({"tsv", "csv", "json"}))
       ->option_text("tsv|csv|json");
   app.add_option("-o,--output", options.output,
-                 "write the table into FILE instead of standard output")
+                 "write the table into FILE instead of standard output (- for\nstandard output)")
       ->option_text("FILE");
   app.add_option("--notes", options.notes,
                  "write the notes (lines beginning with #) into FILE as well; in csv they\n"

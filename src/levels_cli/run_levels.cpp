@@ -140,7 +140,7 @@ RunResult RunLevels(int argc, const char *const *argv) {
       WriteTextFile(*options.notes, NoteLines(notes));
     else if (options.format == Format::Csv)
       result.err += NoteLines(notes);
-    if (options.output) {
+    if (options.output && *options.output != "-") { // -o - is standard output
       WriteTextFile(*options.output, result.out);
       result.out.clear();
     }

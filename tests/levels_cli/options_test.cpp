@@ -113,6 +113,7 @@ TEST_F(OutputFilesTest, StandardInputOutputFileAndNotesFile) {
   EXPECT_EQ("", saved.err);
   EXPECT_EQ(file.out, ReadFile(work_ / "table.tsv"));
   EXPECT_EQ(notes, ReadFile(work_ / "notes.txt"));
+  EXPECT_EQ(file.out, Run({"co.toml", "--output", "-"}).out);
 
   // csv: the table alone, the notes on standard error or in the --notes file.
   std::string csv_rows = rows;
