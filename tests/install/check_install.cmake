@@ -77,10 +77,17 @@ if(PKG_CONFIG)
   run(${PKG_CONFIG} --cflags --libs rovib)
   separate_arguments(flags UNIX_COMMAND "${out}")
   run(${CXX} -std=c++17 ${SOURCE_DIR}/consumer/main.cpp ${flags} -o ${WORK_DIR}/pc-consumer)
+  set(ENV{LD_LIBRARY_PATH} ${prefix}/lib) # a shared library, which no run path names here
   run(${WORK_DIR}/pc-consumer)
   message(STATUS "pkg-config (rovib ${version}): ${out}")
 else()
   message(STATUS "pkg-config is not installed: rovib.pc not tried")
+endif()
+
+# The installed rovib-levels runs where it is (a shared level library found beside bin/).
+if(EXISTS ${prefix}/bin/rovib-levels)
+  unset(ENV{LD_LIBRARY_PATH})
+  run(${prefix}/bin/rovib-levels --version)
 endif()
 
 # The installed morse-input finds its module in lib/rovib.
