@@ -11,7 +11,7 @@ endif()
 install(PROGRAMS tools/plot-level tools/morse-input DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES tools/rovib_morse.py DESTINATION lib/rovib)
 install(DIRECTORY examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/rovib/examples)
-install(FILES README.md NEWS docs/guide.md docs/accuracy.md docs/python.md
+install(FILES README.md NEWS docs/guide.md docs/accuracy.md docs/forms.md docs/python.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 install(DIRECTORY docs/images DESTINATION ${CMAKE_INSTALL_DOCDIR})
 

@@ -44,6 +44,12 @@ void CheckRequest(double reduced_mass, const LevelRequest &request) {
   for (double J : request.J)
     if (!(std::isfinite(J) && J >= 0))
       throw LevelError("J must be a finite number >= 0, got " + Text(J));
+  if (!(std::isfinite(request.Omega) && request.Omega >= 0))
+    throw LevelError("Omega must be a finite number >= 0, got " + Text(request.Omega));
+  for (double J : request.J)
+    if (J < request.Omega)
+      throw LevelError("J = " + Text(J) + " is below Omega = " + Text(request.Omega) +
+                       ": a state of Omega has no such level");
   if (request.v)
     for (int v : *request.v)
       if (v < 0)
@@ -77,7 +83,7 @@ void CheckLevelCount(const Curve &curve, double Bc, const LevelRequest &request)
   if (!curve.HasWell())
     return;
   const double J = *std::min_element(request.J.begin(), request.J.end());
-  const int bound = WkbBoundCount(curve, Bc, J * (J + 1));
+  const int bound = WkbBoundCount(curve, Bc, J * (J + 1) - request.Omega * request.Omega);
   const std::string most = std::to_string(kMostLevelsPerJ);
   if (!request.v) {
     if (bound > kMostLevelsPerJ)
@@ -269,7 +275,7 @@ struct JSearch {
 LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
                          const LevelRequest &request) {
   CheckRequest(reduced_mass, request);
-  const Curve curve(potential);
+  const Curve curve(potential, reduced_mass);
   const double Bc = kRotationalFactor / reduced_mass;
   CheckLevelCount(curve, Bc, request);
   LevelTable table;
@@ -323,7 +329,8 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
     std::vector<JSearch> searches(count);
     RunTasks(count, threads, [&](std::size_t k) {
       const double J = request.J[first + k];
-      searches[k].problem = MakeProblem(V, grid.r_min, h, Bc, J * (J + 1));
+      searches[k].problem =
+          MakeProblem(V, grid.r_min, h, Bc, J * (J + 1) - request.Omega * request.Omega);
       searches[k].ladder = FindLevels(searches[k].problem, table.asymptote, request.v, settings);
       searches[k].levels.resize(searches[k].ladder.levels.size());
     });

@@ -34,6 +34,17 @@ std::string NoteLines(const std::vector<std::string> &notes) {
   return text;
 }
 
+std::size_t LeadingNotesEnd(const std::string &text) {
+  std::size_t end = 0;
+  while (text.compare(end, 2, "# ") == 0) {
+    const std::size_t line_end = text.find('\n', end);
+    if (line_end == std::string::npos)
+      return text.size();
+    end = line_end + 1;
+  }
+  return end;
+}
+
 void WriteTextFile(const std::string &path, const std::string &text) {
   auto failed = [&path](int error) {
     return InputError(fmt::format("cannot write {}: {}", path, std::strerror(error)));

@@ -22,6 +22,9 @@ Input ReadNamedInput(const std::string &argument);
 /// The notes as the lines of a table's head: "# " and each note.
 std::string NoteLines(const std::vector<std::string> &notes);
 
+/// Where the lines beginning with "# " at the start of `text` end.
+std::size_t LeadingNotesEnd(const std::string &text);
+
 /// Writes `text` into the file at `path`, replacing it; throws InputError naming the file.
 void WriteTextFile(const std::string &path, const std::string &text);
 

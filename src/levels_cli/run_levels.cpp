@@ -3,10 +3,12 @@
 #include "levels/levels.h"
 #include "levels/overlap.h"
 #include "levels/processors.h"
+#include "levels_cli/curve_table.h"
 #include "levels_cli/input.h"
 #include "levels_cli/input_error.h"
 #include "levels_cli/options.h"
 #include "levels_cli/run_files.h"
+#include "levels_cli/run_transitions.h"
 #include "levels_cli/table_writer.h"
 
 #include <algorithm>
@@ -14,6 +16,7 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <new>
+#include <utility>
 
 namespace rovib::levels_cli {
 namespace {
@@ -84,6 +87,40 @@ std::string FranckCondonTable(const levels::LevelTable &lower, const levels::Lev
   return text;
 }
 
+// The table of --curve.
+RunResult CurveOf(const Input &input, const Options &options) {
+  try {
+    return {
+        0, FormatCurve(input, options.input, {options.curve_grid, options.curve_J}, options.format),
+        ""};
+  } catch (const levels::LevelError &error) {
+    return Failed(fmt::format("{}: {}", options.input, error.what()));
+  }
+}
+
+// The run's output where the options send it: the notes (the table's leading # lines, or
+// `notes` where the table was written without them) into the --notes file, and in csv, which has
+// no place for them, to standard error otherwise; the table into the -o file. Throws InputError.
+RunResult Delivered(RunResult result, const Options &options, std::string notes = "") {
+  if (result.status != 0 && result.out.empty()) // a failure: no table, no file
+    return result;
+  if (notes.empty()) {
+    const std::size_t end = LeadingNotesEnd(result.out);
+    notes = result.out.substr(0, end);
+    if (options.format == Format::Csv)
+      result.out.erase(0, end);
+  }
+  if (options.notes)
+    WriteTextFile(*options.notes, notes);
+  else if (options.format == Format::Csv)
+    result.err = notes + result.err;
+  if (options.output && *options.output != "-") { // -o - is standard output
+    WriteTextFile(*options.output, result.out);
+    result.out.clear();
+  }
+  return result;
+}
+
 } // namespace
 
 RunResult RunLevels(int argc, const char *const *argv) {
@@ -100,12 +137,14 @@ RunResult RunLevels(int argc, const char *const *argv) {
   try {
     const std::string input_name = InputName(options.input);
     Input input = ReadNamedInput(options.input);
+    if (options.curve)
+      return Delivered(CurveOf(input, options), options);
     input.request.jobs = options.jobs;
-    input.request.wavefunctions =
-        options.wavefunctions.has_value() || options.franck_condon.has_value();
+    input.request.wavefunctions = options.wavefunctions.has_value() ||
+                                  options.franck_condon.has_value() || options.transitions;
     std::optional<Input> upper_input;
-    if (options.franck_condon) {
-      upper_input = ReadNamedInput(*options.franck_condon);
+    if (options.franck_condon || options.upper) {
+      upper_input = ReadNamedInput(options.franck_condon ? *options.franck_condon : *options.upper);
       upper_input->request.jobs = options.jobs;
       upper_input->request.wavefunctions = true;
     }
@@ -115,7 +154,7 @@ RunResult RunLevels(int argc, const char *const *argv) {
     std::string computing = input_name;
     try {
       table = levels::ComputeLevels(input.potential, input.reduced_mass, input.request);
-      computing = InputName(options.franck_condon.value_or(options.input));
+      computing = InputName(options.franck_condon.value_or(options.upper.value_or(options.input)));
       if (upper_input)
         upper = levels::ComputeLevels(upper_input->potential, upper_input->reduced_mass,
                                       upper_input->request);
@@ -128,21 +167,20 @@ RunResult RunLevels(int argc, const char *const *argv) {
       WriteWavefunctions(table, *options.wavefunctions);
 
     RunResult result;
-    const std::vector<std::string> notes =
-        upper_input ? FranckCondonNotes(input_name, computing)
-                    : TableNotes(table, {input_name, input.name, input.request.tolerance,
-                                         input.mass_source});
-    result.out = upper_input
-                     ? FranckCondonTable(table, upper, input_name, computing, notes, options.format)
-                     : FormatTable(table, notes, options.format);
-    // csv has no place for the notes: they go to standard error unless --notes names a file.
-    if (options.notes)
-      WriteTextFile(*options.notes, NoteLines(notes));
-    else if (options.format == Format::Csv)
-      result.err += NoteLines(notes);
-    if (options.output && *options.output != "-") { // -o - is standard output
-      WriteTextFile(*options.output, result.out);
-      result.out.clear();
+    if (options.transitions) {
+      result.out = RunLineList(options, input, table, upper_input ? &*upper_input : nullptr,
+                               upper_input ? &upper : nullptr);
+      result = Delivered(std::move(result), options);
+    } else {
+      ApplyEnergyOrigin(input, table);
+      const std::vector<std::string> notes =
+          upper_input ? FranckCondonNotes(input_name, computing)
+                      : TableNotes(table, {input_name, input.name, input.request.tolerance,
+                                           input.mass_source});
+      result.out = upper_input ? FranckCondonTable(table, upper, input_name, computing, notes,
+                                                   options.format)
+                               : FormatTable(table, notes, options.format);
+      result = Delivered(std::move(result), options, NoteLines(notes));
     }
     auto report_missing = [&result](const levels::LevelTable &of, const std::string &named) {
       for (const levels::MissingLevel &missing : of.missing)

@@ -25,7 +25,7 @@ file(GLOB headers RELATIVE ${prefix}/include/rovib ${prefix}/include/rovib/*)
 file(GLOB_RECURSE all_headers RELATIVE ${prefix} ${prefix}/*.h ${prefix}/*.hpp)
 foreach(wanted bin/rovib bin/morse-input bin/plot-level lib/rovib/rovib_morse.py
                share/man/man1/rovib.1 share/doc/rovib/guide.md share/doc/rovib/python.md
-               share/doc/rovib/NEWS)
+               share/doc/rovib/forms.md share/doc/rovib/NEWS)
   if(NOT EXISTS ${prefix}/${wanted})
     message(FATAL_ERROR "not installed: ${wanted}")
   endif()
