@@ -7,6 +7,7 @@ code blocks of the guide's "Reading the output" run as they stand.
 Exits with 77 (skipped) when pandas is missing.
 """
 
+import io
 import json
 import os
 import re
@@ -84,6 +85,19 @@ with tempfile.TemporaryDirectory() as work:
           f"csv dtypes {dict(table.dtypes)}")
     check(csv.stderr.startswith("# rovib-levels ") and "," in csv.stderr, "csv notes")
     check("#" not in open("co.csv").read(), "a # in the csv table")
+
+    # The other tables in csv alike: the potential (--curve) and a line list (--transitions).
+    examples = os.path.join(os.path.dirname(os.path.abspath(GUIDE)), os.pardir, "examples",
+                            "levels")
+    for arguments, columns in ((["co.toml", "--curve"], ["r", "V"]),
+                               ([os.path.join(examples, "co_lines.toml"), "--transitions"],
+                                ["v_upper", "J_upper", "v_lower", "J_lower"])):
+        done = run(*arguments, "--format", "csv")
+        other = pd.read_csv(io.StringIO(done.stdout), float_precision="round_trip")
+        check(list(other.columns[:len(columns)]) == columns and len(other) > 10
+              and done.stderr.startswith("# rovib-levels "),
+              f"{' '.join(arguments)} --format csv: columns {list(other.columns)}, "
+              f"{len(other)} rows")
 
     # JSON: the program, its version, the units by name, and the table.
     with open("co.json") as file:
