@@ -231,7 +231,8 @@ def _jobs(jobs):
         return max(1, os.cpu_count() or 1)
 
 
-def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, jobs=None):
+def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, jobs=None,
+           quasibound=False):
     """The table of levels of a potential, as ``rovib-levels`` computes it.
 
     Parameters
@@ -255,6 +256,9 @@ def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
     jobs : int, optional
         Threads; by default the processors this process may run on (its CPU affinity). The
         numbers do not depend on it.
+    quasibound : bool, default False
+        Also the levels above the asymptote behind each J's centrifugal barrier, with the
+        columns ``width`` (FWHM, cm-1, 0 for a bound level) and ``quasibound``.
 
     Returns
     -------
@@ -290,7 +294,8 @@ def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
     >>> [round(B, 6) for B in table["Bv"]]
     [1.922905, 1.92288, 1.922831]
     """
-    return LevelTable(*_rovib.levels(potential, reduced_mass, J, v, grid, tolerance, _jobs(jobs)))
+    return LevelTable(
+        *_rovib.levels(potential, reduced_mass, J, v, grid, tolerance, _jobs(jobs), bool(quasibound)))
 
 
 def ladder(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, jobs=None):

@@ -219,6 +219,7 @@ def levels(
     grid: _GridArgument = None,
     tolerance: Optional[float] = None,
     jobs: Optional[int] = None,
+    quasibound: bool = False,
 ) -> LevelTable: ...
 def ladder(
     potential: _Potential,

@@ -331,13 +331,19 @@ std::optional<std::vector<int>> ReadV(const TomlReader &reader, const toml::node
 }
 
 void ReadLevels(const TomlReader &reader, const toml::table &table, levels::LevelRequest &request) {
-  reader.CheckKeys(table, "levels", {"J", "v", "tolerance", "energy_origin"});
+  reader.CheckKeys(table, "levels", {"J", "v", "tolerance", "energy_origin", "quasibound"});
   if (const toml::node *J = table.get("J"))
     request.J = ReadJ(reader, *J);
   if (const toml::node *v = table.get("v"))
     request.v = ReadV(reader, *v);
   if (const toml::node *tolerance = table.get("tolerance"))
     request.tolerance = reader.Positive(*tolerance, "levels.tolerance");
+  if (const toml::node *quasibound = table.get("quasibound")) {
+    if (!quasibound->is_boolean())
+      reader.Fail(quasibound->source(), "levels.quasibound",
+                  fmt::format("must be true or false, not {}", TypeName(quasibound->type())));
+    request.quasibound = quasibound->as_boolean()->get();
+  }
 }
 
 } // namespace
