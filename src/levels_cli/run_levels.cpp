@@ -143,10 +143,13 @@ RunResult RunLevels(int argc, const char *const *argv) {
     input.request.wavefunctions = options.wavefunctions.has_value() ||
                                   options.franck_condon.has_value() || options.transitions;
     std::optional<Input> upper_input;
+    // A Franck-Condon table prints no rotational constants.
+    input.request.constants = !options.franck_condon;
     if (options.franck_condon || options.upper) {
       upper_input = ReadNamedInput(options.franck_condon ? *options.franck_condon : *options.upper);
       upper_input->request.jobs = options.jobs;
       upper_input->request.wavefunctions = true;
+      upper_input->request.constants = !options.franck_condon;
     }
     if (options.wavefunctions)
       MakeFolder(*options.wavefunctions);
