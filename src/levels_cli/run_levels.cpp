@@ -6,6 +6,7 @@
 #include "levels_cli/curve_table.h"
 #include "levels_cli/input.h"
 #include "levels_cli/input_error.h"
+#include "levels_cli/isotopologues.h"
 #include "levels_cli/options.h"
 #include "levels_cli/run_files.h"
 #include "levels_cli/run_transitions.h"
@@ -139,6 +140,8 @@ RunResult RunLevels(int argc, const char *const *argv) {
     Input input = ReadNamedInput(options.input);
     if (options.curve)
       return Delivered(CurveOf(input, options), options);
+    if (!input.isotopologues.empty())
+      return Delivered(RunIsotopologues(input, options), options);
     input.request.jobs = options.jobs;
     input.request.wavefunctions = options.wavefunctions.has_value() ||
                                   options.franck_condon.has_value() || options.transitions;
