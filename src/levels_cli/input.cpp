@@ -1,6 +1,8 @@
 #include "levels_cli/input.h"
 
 #include "levels_cli/input_error.h"
+#include "levels_cli/input_file.h"
+#include "levels_cli/input_nesting.h"
 #include "levels_cli/points_file.h"
 
 #include <algorithm>
@@ -16,6 +18,7 @@
 #include <optional>
 #include <sstream>
 #include <toml++/toml.h>
+#include <unordered_set>
 
 namespace rovib::levels_cli {
 namespace {
@@ -110,9 +113,25 @@ public:
   double Number(const toml::node &node, std::string_view key) const {
     if (!node.is_number())
       Fail(node.source(), key, fmt::format("must be a number, not {}", TypeName(node.type())));
-    const double value = *node.value<double>();
+    if (node.is_integer())
+      return ExactInteger(node, key);
+    const double value = node.as_floating_point()->get();
     if (!std::isfinite(value))
       Fail(node.source(), key, "must be a finite number");
+    return value;
+  }
+
+  // An integer is taken where a double holds it exactly, as every one up to 2^53 and many beyond;
+  // any other is refused rather than rounded.
+  double ExactInteger(const toml::node &node, std::string_view key) const {
+    const std::int64_t integer = node.as_integer()->get();
+    const double value = static_cast<double>(integer);
+    // 2^63 is the double nearest to the largest integers, and no int64_t.
+    if (value >= 9223372036854775808.0 || static_cast<std::int64_t>(value) != integer)
+      Fail(node.source(), key,
+           fmt::format("the integer {} is beyond what double precision holds exactly: write "
+                       "it as a floating-point number ({}.0) to have it rounded",
+                       integer, integer));
     return value;
   }
 
@@ -194,20 +213,6 @@ public:
 private:
   std::string path_;
 };
-
-std::string ReadTextFile(const std::string &path) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored))
-    throw std::runtime_error(fmt::format("cannot read {}: it is a folder", path));
-  std::ifstream file(path, std::ios::binary);
-  if (file) {
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file.bad())
-      return text.str();
-  }
-  throw std::runtime_error(fmt::format("cannot read {}: {}", path, std::strerror(errno)));
-}
 
 double ReducedMass(const TomlReader &reader, const toml::table &molecule) {
   const toml::node *reduced = molecule.get("reduced_mass");
@@ -318,14 +323,15 @@ std::optional<levels::GridSpec> ReadGrid(const TomlReader &reader, const toml::t
   return result;
 }
 
-// Fails at the second of two equal values.
+// Fails at the first value, in the order given, that an earlier one equals.
 template <typename Value>
 void CheckDistinct(const TomlReader &reader, const toml::node &node, std::string_view key,
                    const std::vector<Value> &values) {
-  for (std::size_t i = 0; i < values.size(); ++i)
-    for (std::size_t j = 0; j < i; ++j)
-      if (values[i] == values[j])
-        reader.Fail(node.source(), key, fmt::format("asks for {} twice", values[i]));
+  std::unordered_set<Value> seen;
+  seen.reserve(values.size());
+  for (const Value &value : values)
+    if (!seen.insert(value).second)
+      reader.Fail(node.source(), key, fmt::format("asks for {} twice", value));
 }
 
 std::vector<double> ReadJ(const TomlReader &reader, const toml::node &node) {
@@ -391,6 +397,7 @@ void ReadLevels(const TomlReader &reader, const toml::table &table, levels::Leve
 
 Input ParseInput(std::string_view text, const std::string &path) {
   const TomlReader reader(path);
+  CheckNesting(text, path);
   toml::table top;
   try {
     top = toml::parse(text, path);

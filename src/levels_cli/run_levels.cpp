@@ -5,41 +5,24 @@
 #include "levels_cli/input.h"
 #include "levels_cli/input_error.h"
 #include "levels_cli/options.h"
+#include "levels_cli/safe_text.h"
 #include "levels_cli/table_writer.h"
+#include "levels_cli/wavefunction_files.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fmt/format.h>
-#include <fstream>
 #include <new>
+#include <optional>
+#include <system_error>
 #include <thread>
 
 namespace rovib::levels_cli {
 namespace {
 
+// One line on standard error, its control characters and invalid bytes escaped.
 RunResult Failed(const std::string &message) {
-  return {1, "", "rovib-levels: " + message + "\n"};
-}
-
-// Writes every level's wave function into `dir`, made when absent; throws InputError.
-void WriteWavefunctions(const levels::LevelTable &table, const std::filesystem::path &dir) {
-  for (const levels::Level &level : table.levels) {
-    const std::filesystem::path path = dir / WavefunctionFileName(level);
-    std::ofstream file(path, std::ios::binary);
-    const std::string text = FormatWavefunction(level);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file)
-      throw InputError(fmt::format("cannot write {}", path.string()));
-  }
-}
-
-void MakeFolder(const std::filesystem::path &dir) {
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error || !std::filesystem::is_directory(dir))
-    throw InputError(fmt::format("cannot make the folder {}: {}", dir.string(),
-                                 error ? error.message() : "a file of that name is in the way"));
+  return {1, "", "rovib-levels: " + Printable(message) + "\n"};
 }
 
 // The table v'', v', J'', J', overlap, FCF of every lower level with every upper level.
@@ -56,7 +39,7 @@ std::string FranckCondonTable(const levels::LevelTable &lower, const levels::Lev
     text = fmt::format("# rovib-levels {}: Franck-Condon factors of the levels of {} (lower) with "
                        "those of {} (upper)\n# overlap = <lower|upper> on a common grid, FCF = "
                        "overlap^2\n{}\n",
-                       ROVIB_VERSION, lower_input, upper_input,
+                       ROVIB_VERSION, Printable(lower_input), Printable(upper_input),
                        fmt::join(columns, format == Format::Csv ? "," : "\t"));
   for (std::size_t i = 0; i < table.rows; ++i)
     for (std::size_t j = 0; j < table.columns; ++j) {
@@ -76,9 +59,8 @@ std::string FranckCondonTable(const levels::LevelTable &lower, const levels::Lev
   return text;
 }
 
-} // namespace
-
-RunResult RunLevels(int argc, const char *const *argv) {
+// The run itself; every failure is thrown, and `computing` names the input being computed.
+RunResult Run(int argc, const char *const *argv, std::string &computing) {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const CommandLine line = ParseCommandLine(argc, argv, cores);
   switch (line.action) {
@@ -90,53 +72,75 @@ RunResult RunLevels(int argc, const char *const *argv) {
     break;
   }
   const Options &options = line.options;
-  try {
-    Input input = ReadInput(options.input);
-    input.request.jobs = options.jobs;
-    input.request.wavefunctions =
-        options.wavefunctions.has_value() || options.franck_condon.has_value();
-    std::optional<Input> upper_input;
-    if (options.franck_condon) {
-      upper_input = ReadInput(*options.franck_condon);
-      upper_input->request.jobs = options.jobs;
-      upper_input->request.wavefunctions = true;
-    }
-    if (options.wavefunctions)
-      MakeFolder(*options.wavefunctions);
-    levels::LevelTable table, upper;
-    std::string computing = options.input;
-    try {
-      table = levels::ComputeLevels(input.potential, input.reduced_mass, input.request);
-      computing = options.franck_condon.value_or(options.input);
-      if (upper_input)
-        upper = levels::ComputeLevels(upper_input->potential, upper_input->reduced_mass,
-                                      upper_input->request);
-    } catch (const levels::LevelError &error) {
-      return Failed(fmt::format("{}: {}", computing, error.what()));
-    } catch (const std::bad_alloc &) {
-      return Failed(fmt::format("{}: not enough memory for these levels", computing));
-    }
-    if (options.wavefunctions)
-      WriteWavefunctions(table, *options.wavefunctions);
+  Input input = ReadInput(options.input);
+  input.request.jobs = options.jobs;
+  input.request.wavefunctions =
+      options.wavefunctions.has_value() || options.franck_condon.has_value();
+  std::optional<Input> upper_input;
+  if (options.franck_condon) {
+    upper_input = ReadInput(*options.franck_condon);
+    upper_input->request.jobs = options.jobs;
+    upper_input->request.wavefunctions = true;
+  }
+  std::optional<WavefunctionFolder> folder;
+  if (options.wavefunctions)
+    folder.emplace(*options.wavefunctions);
+  levels::LevelTable table, upper;
+  computing = options.input;
+  table = levels::ComputeLevels(input.potential, input.reduced_mass, input.request);
+  if (upper_input) {
+    computing = *options.franck_condon;
+    upper = levels::ComputeLevels(upper_input->potential, upper_input->reduced_mass,
+                                  upper_input->request);
+  }
+  if (folder)
+    folder->Write(table);
 
-    RunResult result;
-    result.out =
-        upper_input
-            ? FranckCondonTable(table, upper, options.input, *options.franck_condon, options.format)
-            : FormatTable(table,
-                          TableNotes(table, {options.input, input.name, input.request.tolerance}),
-                          options.format);
-    auto report_missing = [&result](const levels::LevelTable &of, const std::string &named) {
-      for (const levels::MissingLevel &missing : of.missing)
-        result.err += fmt::format("rovib-levels: {}: no level v = {} at J = {}: {}\n", named,
-                                  missing.v, missing.J, missing.reason);
-    };
-    report_missing(table, options.input);
-    report_missing(upper, computing);
-    result.status = table.missing.empty() && upper.missing.empty() ? 0 : 1;
-    return result;
+  RunResult result;
+  computing = upper_input ? fmt::format("{} with {}", options.input, *options.franck_condon)
+                          : options.input;
+  result.out =
+      upper_input
+          ? FranckCondonTable(table, upper, options.input, *options.franck_condon, options.format)
+          : FormatTable(table,
+                        TableNotes(table, {options.input, input.name, input.request.tolerance}),
+                        options.format);
+  auto report_missing = [&result](const levels::LevelTable &of, const std::string &named) {
+    for (const levels::MissingLevel &missing : of.missing)
+      result.err += Printable(fmt::format("rovib-levels: {}: no level v = {} at J = {}: {}", named,
+                                          missing.v, missing.J, missing.reason)) +
+                    "\n";
+  };
+  report_missing(table, options.input);
+  if (upper_input)
+    report_missing(upper, *options.franck_condon);
+  result.status = table.missing.empty() && upper.missing.empty() ? 0 : 1;
+  return result;
+}
+
+} // namespace
+
+RunResult RunLevels(int argc, const char *const *argv) {
+  // Every failure ends here, as one line and status 1: the input's, the levels' and the
+  // system's (memory, threads), whichever phase it comes from.
+  std::string computing; // the input whose levels are being computed, named in their failures
+  try {
+    return Run(argc, argv, computing);
   } catch (const InputError &error) {
     return Failed(error.what());
+  } catch (const levels::LevelError &error) {
+    return Failed(computing.empty() ? error.what()
+                                    : fmt::format("{}: {}", computing, error.what()));
+  } catch (const std::bad_alloc &) {
+    return Failed(computing.empty()
+                      ? "not enough memory"
+                      : fmt::format("{}: not enough memory for these levels", computing));
+  } catch (const std::system_error &error) {
+    return Failed(fmt::format("{}{}", computing.empty() ? "" : computing + ": ", error.what()));
+  } catch (const std::exception &error) {
+    return Failed(fmt::format("{}{}", computing.empty() ? "" : computing + ": ", error.what()));
+  } catch (...) {
+    return Failed("an unexpected failure");
   }
 }
 
