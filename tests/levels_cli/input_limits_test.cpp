@@ -161,7 +161,7 @@ TEST(InputLimits, LongListsOfLevelsAreCheckedForRepeatsInOnePass) {
   // The first value, in the order given, that an earlier one equals.
   EXPECT_EQ("in.toml:9:5: levels.v: asks for 7 twice",
             Refusal(kMolecule + kMorse + "[levels]\nv = " + v + "7, 3]\n"));
-  EXPECT_EQ("in.toml:9:5: levels.J: asks for 0 twice",
+  EXPECT_EQ("in.toml:9:5: levels.J: asks for -0 twice",
             Refusal(kMolecule + kMorse + "[levels]\nJ = [0, 1, -0.0, 1]\n"));
 }
 
