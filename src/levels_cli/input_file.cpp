@@ -1,5 +1,6 @@
 #include "levels_cli/input_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -75,7 +76,7 @@ std::string ReadTextFile(const std::string &path) {
     if (filled == text.size()) {
       if (text.size() > kLargestInputFile)
         too_large();
-      text.resize(std::min(kLargestInputFile + 1, text.size() + 65536));
+      text.resize(std::min(kLargestInputFile + 1, std::max<std::size_t>(2 * text.size(), 65536)));
     }
     const ssize_t got = ::read(file.get(), &text[filled], text.size() - filled);
     if (got < 0 && errno == EINTR)
