@@ -506,3 +506,29 @@ assert len(found) == rows, (len(found), rows)
 
 } // namespace
 } // namespace rovib::testing
+
+namespace rovib::testing {
+namespace {
+
+// Memory that cannot be had ends the run with one message, not an abort: a grid of 1e7
+// intervals for four J under an address-space limit of 300 MB.
+TEST_F(RovibLevelsTest, MemoryThatCannotBeHadIsOneMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#else
+  WriteFile(work_ / "big.toml",
+            MorseInput(kCO, "v = [0]\nJ = [0, 1, 2, 3]\n[grid]\nr_min = 0.7\nr_max = 3.0\n"
+                            "intervals = 10000000"));
+  RunOptions options;
+  options.arguments = {"-c", "ulimit -v 300000 && exec \"$0\" big.toml --jobs 4", LevelsBinary()};
+  const ProcessResult run = RunBinary("/bin/sh", work_.path(), "", options);
+  EXPECT_EQ(1, run.status) << run.err;
+  EXPECT_EQ("", run.out);
+  // "not enough memory for these levels", or a refusal before the allocation.
+  EXPECT_EQ(0u, run.err.find("rovib-levels: big.toml: ")) << run.err;
+  EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+#endif
+}
+
+} // namespace
+} // namespace rovib::testing
