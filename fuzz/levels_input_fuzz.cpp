@@ -23,7 +23,7 @@ bool Finite(double value) {
   return std::isfinite(value);
 }
 
-void CheckPotential(const rovib::levels::PotentialForm &form) {
+void RequireSoundPotential(const rovib::levels::PotentialForm &form) {
   if (const auto *morse = std::get_if<rovib::levels::Morse>(&form)) {
     Require(morse->De > 0 && morse->re > 0 && morse->beta > 0 && Finite(morse->De) &&
                 Finite(morse->re) && Finite(morse->beta),
@@ -44,9 +44,9 @@ void CheckPotential(const rovib::levels::PotentialForm &form) {
   }
 }
 
-void CheckInput(const rovib::levels_cli::Input &input) {
+void RequireSoundInput(const rovib::levels_cli::Input &input) {
   Require(input.reduced_mass > 0 && Finite(input.reduced_mass), "the reduced mass is not positive");
-  CheckPotential(input.potential);
+  RequireSoundPotential(input.potential);
   const rovib::levels::LevelRequest &request = input.request;
   Require(request.tolerance > 0 && Finite(request.tolerance), "the tolerance is not positive");
   Require(!request.J.empty(), "no J asked for");
@@ -74,7 +74,7 @@ void CheckInput(const rovib::levels_cli::Input &input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char *>(data), size);
   try {
-    CheckInput(rovib::levels_cli::ParseInput(text, "fuzz.toml"));
+    RequireSoundInput(rovib::levels_cli::ParseInput(text, "fuzz.toml"));
   } catch (const rovib::levels_cli::InputError &error) {
     const std::string message = error.what();
     Require(message.rfind("fuzz.toml", 0) == 0, "the message does not name the file: " + message);

@@ -37,7 +37,7 @@ public:
   }
   Descriptor(const Descriptor &) = delete;
   Descriptor &operator=(const Descriptor &) = delete;
-  int get() const { return fd_; }
+  int fd() const { return fd_; }
 
 private:
   int fd_;
@@ -59,7 +59,7 @@ std::string ReadTextFile(const std::string &path) {
     Refuse(path, std::strerror(errno));
   const Descriptor file(opened);
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0)
+  if (::fstat(file.fd(), &info) != 0)
     Refuse(path, std::strerror(errno));
   if (!S_ISREG(info.st_mode))
     Refuse(path, KindOf(info.st_mode));
@@ -78,7 +78,7 @@ std::string ReadTextFile(const std::string &path) {
         too_large();
       text.resize(std::min(kLargestInputFile + 1, std::max<std::size_t>(2 * text.size(), 65536)));
     }
-    const ssize_t got = ::read(file.get(), &text[filled], text.size() - filled);
+    const ssize_t got = ::read(file.fd(), &text[filled], text.size() - filled);
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0)

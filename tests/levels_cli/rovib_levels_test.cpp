@@ -510,6 +510,37 @@ assert len(found) == rows, (len(found), rows)
 namespace rovib::testing {
 namespace {
 
+// A run stopped by a signal (SIGTERM here; SIGINT ends it the same way, but a shell's background
+// job ignores it) while it writes its wave functions leaves under a level's name only whole
+// files: each is byte for byte the one an uninterrupted run writes.
+TEST_F(RovibLevelsTest, AStoppedRunLeavesNoCutWavefunctionFile) {
+  WriteFile(work_ / "co.toml", MorseInput(kCO, "J = [0, 1, 2, 3]\nv = \"all\""));
+  ASSERT_EQ(0, Run({"co.toml", "--wavefunctions", "whole", "--jobs", "2"}).status);
+  const std::vector<std::string> whole = ListDir(work_ / "whole");
+  ASSERT_GT(whole.size(), 300u);
+  // The writing begins after about 0.5 s in the Release build, and lasts about 3 s.
+  for (const char *signal : {"TERM", "KILL"}) {
+    for (const char *delay : {"0.7", "1.5"}) {
+      const std::string dir = std::string("stopped_") + signal + delay;
+      RunOptions options;
+      options.arguments = {"-c",
+                           std::string("\"$0\" co.toml --wavefunctions ") + dir +
+                               " --jobs 2 & sleep " + delay + "; kill -" + signal +
+                               " $! 2>/dev/null; wait $!; exit 0",
+                           LevelsBinary()};
+      ASSERT_EQ(0, RunBinary("/bin/sh", work_.path(), "", options).status);
+      if (!Exists(work_ / dir))
+        continue;
+      for (const std::string &name : ListDir(work_ / dir))
+        if (name[0] != '.') {
+          EXPECT_EQ("", FirstDifference(ReadFile(work_ / "whole/" + name),
+                                        ReadFile(work_ / dir + "/" + name)))
+              << dir << "/" << name;
+        }
+    }
+  }
+}
+
 // Memory that cannot be had ends the run with one message, not an abort: a grid of 1e7
 // intervals for four J under an address-space limit of 300 MB.
 TEST_F(RovibLevelsTest, MemoryThatCannotBeHadIsOneMessage) {
