@@ -3,6 +3,7 @@
 #include "levels_cli/input_error.h"
 
 #include <fmt/format.h>
+#include <vector>
 
 namespace rovib::levels_cli {
 namespace {
@@ -21,6 +22,7 @@ public:
     while (at_ < text_.size()) {
       const char c = text_[at_];
       if (c == '"' || c == '\'') {
+        line_start_ = false;
         SkipString(c);
         continue; // a quoted key part keeps the dotted key going
       }
@@ -29,25 +31,56 @@ public:
           Advance();
         continue;
       }
-      if (c == '.') {
-        ++dots_;
-        Check();
-      } else if (c == '[' || c == '{') {
-        ++brackets_;
-        dots_ = 0;
-        Check();
-      } else if (c == ']' || c == '}') {
-        if (brackets_ > 0)
-          --brackets_;
-        dots_ = 0;
-      } else if (!IsBareKeyChar(c) && c != ' ' && c != '\t') {
-        dots_ = 0;
-      }
+      Step(c);
       Advance();
     }
   }
 
 private:
+  // The depth of what the cursor stands in: the table of the last header (or the top), the open
+  // arrays and inline tables with the keys that hold them, and the dotted key being read.
+  int Depth() const { return (open_.empty() ? header_ : open_.back()) + key_ + run_; }
+
+  void Step(char c) {
+    const bool starts_line = line_start_;
+    line_start_ = false;
+    if (c == '.') {
+      ++run_;
+      if (in_header_)
+        ++header_parts_;
+      Check();
+    } else if (c == '=') {
+      key_ += run_; // the key's parts hold its value
+      run_ = 0;
+    } else if (c == '[' || c == '{') {
+      if (c == '[' && (starts_line || in_header_) && open_.size() < 2 && key_ == 0) {
+        if (!in_header_) { // a new table header
+          header_parts_ = 0;
+          header_ = 0;
+        }
+        in_header_ = true;
+      }
+      open_.push_back(Depth() + 1);
+      key_ = run_ = 0;
+      Check();
+    } else if (c == ']' || c == '}') {
+      if (!open_.empty())
+        open_.pop_back();
+      if (open_.empty() && in_header_) {
+        in_header_ = false;
+        header_ = header_parts_ + 1;
+      }
+      key_ = run_ = 0;
+    } else if (c == '\n' || c == ',') {
+      key_ = run_ = 0;
+      line_start_ = c == '\n' && open_.empty();
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      line_start_ = starts_line;
+    } else if (!IsBareKeyChar(c)) {
+      run_ = 0;
+    }
+  }
+
   void Advance() {
     if (text_[at_] == '\n') {
       ++line_;
@@ -81,7 +114,7 @@ private:
   }
 
   void Check() const {
-    if (brackets_ + dots_ > kDeepestNesting)
+    if (Depth() > kDeepestNesting)
       throw InputError(fmt::format("{}:{}:{}: the input nests deeper than {} levels (the parts of "
                                    "a dotted key with the arrays and inline tables around them)",
                                    path_, line_, column_, kDeepestNesting));
@@ -91,7 +124,12 @@ private:
   const std::string &path_;
   std::size_t at_ = 0;
   std::size_t line_ = 1, column_ = 1;
-  int brackets_ = 0, dots_ = 0;
+  std::vector<int> open_; // the depth inside each open array and inline table
+  int header_ = 0;        // the depth of the table of the last header
+  int header_parts_ = 0;  // the dots of the header being read
+  bool in_header_ = false, line_start_ = true;
+  int key_ = 0; // the dots of the key whose value is being read
+  int run_ = 0; // the dots of the dotted key being read
 };
 
 } // namespace

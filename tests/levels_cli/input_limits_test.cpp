@@ -87,10 +87,15 @@ TEST(InputLimits, NestingDeeperThanTheLimitIsRefusedBeforeParsing) {
       // 50,000 dotted key parts overflowed toml++ 3.3's stack.
       {deep_key, "in.toml:1:202: the input nests deeper than 100 levels"},
       {kMolecule + kMorse + "x = " + Repeated("[", 50000) + Repeated("]", 50000) + "\n",
-       "in.toml:8:105: the input nests deeper than 100 levels"},
+       "in.toml:8:104: the input nests deeper than 100 levels"},
       {kMolecule + kMorse + "x = " + Repeated("{a = ", 50000) + "1" + Repeated("}", 50000),
-       "in.toml:8:505: the input nests deeper than 100 levels"},
+       "in.toml:8:500: the input nests deeper than 100 levels"},
       {"[" + Repeated("b.", 200) + "c]\n", "in.toml:1:201: the input nests deeper"},
+      // The parts of a table header, of a key and of the keys of inline tables add up.
+      {"[" + Repeated("b.", 60) + "c]\n" + Repeated("d.", 60) + "e = 1\n",
+       "in.toml:2:80: the input nests deeper"},
+      {"[[t]]\nx = " + Repeated("{" + Repeated("a.", 30) + "a = ", 4) + "1" + Repeated("}", 4),
+       "in.toml:2:212: the input nests deeper"},
       // Quoted parts count as parts; dots inside strings and remarks do not.
       {Repeated("\"a\".", 150) + "a = 1\n", "in.toml:1:404: the input nests deeper"},
   };
