@@ -2,6 +2,7 @@
 // arrays in and out. The computations run with the interpreter's lock released.
 #include "levels/levels.h"
 #include "levels/overlap.h"
+#include "molecules.h"
 
 #include <algorithm>
 #include <cmath>
@@ -574,6 +575,7 @@ PYBIND11_MODULE(rovib, m) {
   });
   DefinePotentials(m);
   DefineLevel(m);
+  DefineMolecules(m);
   const auto none = py::none();
   m.def("levels", &Levels, "potential"_a, "reduced_mass"_a, "J"_a = 0, "v"_a = "all",
         "grid"_a = none, "tolerance"_a = none, "jobs"_a = none,

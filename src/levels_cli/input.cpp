@@ -1,5 +1,6 @@
 #include "levels_cli/input.h"
 
+#include "levels/isotopes.h"
 #include "levels_cli/input_error.h"
 #include "levels_cli/input_file.h"
 #include "levels_cli/input_nesting.h"
@@ -25,6 +26,8 @@ namespace {
 
 // The most J values or v values one range may ask for.
 constexpr long long kLargestRange = 100000;
+// The largest charge a molecular ion may carry, in units of e.
+constexpr int kMostCharge = 10;
 
 const char *TypeName(toml::node_type type) {
   switch (type) {
@@ -214,22 +217,66 @@ private:
   std::string path_;
 };
 
-double ReducedMass(const TomlReader &reader, const toml::table &molecule) {
+// The reduced mass (u) of [molecule], from exactly one of reduced_mass, masses and atoms; `source`
+// says how the atoms gave it, for the notes.
+double ReducedMass(const TomlReader &reader, const toml::table &molecule, std::string &source) {
   const toml::node *reduced = molecule.get("reduced_mass");
   const toml::node *masses = molecule.get("masses");
-  if ((reduced == nullptr) == (masses == nullptr))
-    reader.Fail(reduced != nullptr ? reduced->source() : molecule.source(),
-                reduced != nullptr ? "molecule.reduced_mass" : "molecule",
-                "give exactly one of reduced_mass = MU and masses = [M1, M2] (u)");
+  const toml::node *atoms = molecule.get("atoms");
+  const int given = (reduced != nullptr) + (masses != nullptr) + (atoms != nullptr);
+  const toml::node *first = reduced != nullptr ? reduced : masses != nullptr ? masses : atoms;
+  if (given != 1)
+    reader.Fail(given > 1 ? first->source() : molecule.source(),
+                given == 0         ? "molecule"
+                : first == reduced ? "molecule.reduced_mass"
+                : first == masses  ? "molecule.masses"
+                                   : "molecule.atoms",
+                "give exactly one of reduced_mass = MU, masses = [M1, M2] (u) and atoms = "
+                "[\"12C\", \"16O\"]");
+  const toml::node *charge = molecule.get("charge");
+  if (charge != nullptr && atoms == nullptr)
+    reader.Fail(charge->source(), "molecule.charge",
+                "goes with atoms = [...]; with a reduced mass or masses, give them as meant");
   if (reduced != nullptr)
     return reader.Positive(*reduced, "molecule.reduced_mass");
-  const toml::array &pair = reader.Array(*masses, "molecule.masses");
+  if (masses != nullptr) {
+    const toml::array &pair = reader.Array(*masses, "molecule.masses");
+    if (pair.size() != 2)
+      reader.Fail(masses->source(), "molecule.masses",
+                  fmt::format("must hold two masses, not {}", pair.size()));
+    const double m1 = reader.Positive(pair[0], "molecule.masses[0]");
+    const double m2 = reader.Positive(pair[1], "molecule.masses[1]");
+    return m1 * m2 / (m1 + m2);
+  }
+  const toml::array &pair = reader.Array(*atoms, "molecule.atoms");
   if (pair.size() != 2)
-    reader.Fail(masses->source(), "molecule.masses",
-                fmt::format("must hold two masses, not {}", pair.size()));
-  const double m1 = reader.Positive(pair[0], "molecule.masses[0]");
-  const double m2 = reader.Positive(pair[1], "molecule.masses[1]");
-  return m1 * m2 / (m1 + m2);
+    reader.Fail(atoms->source(), "molecule.atoms",
+                fmt::format("must name two atoms, not {}", pair.size()));
+  const levels::Isotope *isotopes[2] = {};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const std::string key = fmt::format("molecule.atoms[{}]", k);
+    const std::string name = reader.String(pair[k], key);
+    try {
+      isotopes[k] = &levels::FindIsotope(name);
+    } catch (const levels::LevelError &error) {
+      reader.Fail(pair[k].source(), key, error.what());
+    }
+  }
+  int charge_number = 0;
+  if (charge != nullptr) {
+    charge_number = reader.Integer(*charge, "molecule.charge", -kMostCharge);
+    if (charge_number > kMostCharge)
+      reader.Fail(
+          charge->source(), "molecule.charge",
+          fmt::format("must lie between {0} and -{0}, not {1}", kMostCharge, charge_number));
+  }
+  source =
+      fmt::format("of {} ({} u) and {} ({} u){}", levels::IsotopeName(*isotopes[0]),
+                  isotopes[0]->mass, levels::IsotopeName(*isotopes[1]), isotopes[1]->mass,
+                  charge_number == 0 ? ""
+                                     : fmt::format(", charge {:+d}: m1 m2 / (m1 + m2 - charge m_e)",
+                                                   charge_number));
+  return levels::ReducedMassOf(*isotopes[0], *isotopes[1], charge_number);
 }
 
 levels::Morse ReadMorse(const TomlReader &reader, const toml::table &potential) {
@@ -409,10 +456,10 @@ Input ParseInput(std::string_view text, const std::string &path) {
 
   Input input;
   const toml::table &molecule = reader.RequiredSection(top, "molecule");
-  reader.CheckKeys(molecule, "molecule", {"name", "reduced_mass", "masses"});
+  reader.CheckKeys(molecule, "molecule", {"name", "reduced_mass", "masses", "atoms", "charge"});
   if (const toml::node *name = molecule.get("name"))
     input.name = reader.String(*name, "molecule.name");
-  input.reduced_mass = ReducedMass(reader, molecule);
+  input.reduced_mass = ReducedMass(reader, molecule, input.mass_source);
   input.potential = ReadPotential(reader, reader.RequiredSection(top, "potential"));
   if (const toml::table *grid = reader.Section(top, "grid"))
     input.request.grid = ReadGrid(reader, *grid);

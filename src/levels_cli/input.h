@@ -13,6 +13,7 @@ struct Input {
   std::string name; // [molecule] name, empty when not given
   levels::PotentialForm potential;
   double reduced_mass = 0; // u
+  std::string mass_source; // how atoms = [...] gave it ("of 12C (12 u) and ..."), else empty
   levels::LevelRequest request;
 };
 

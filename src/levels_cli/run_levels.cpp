@@ -103,7 +103,8 @@ RunResult Run(int argc, const char *const *argv, std::string &computing) {
       upper_input
           ? FranckCondonTable(table, upper, options.input, *options.franck_condon, options.format)
           : FormatTable(table,
-                        TableNotes(table, {options.input, input.name, input.request.tolerance}),
+                        TableNotes(table, {options.input, input.name, input.request.tolerance,
+                                           input.mass_source}),
                         options.format);
   auto report_missing = [&result](const levels::LevelTable &of, const std::string &named) {
     for (const levels::MissingLevel &missing : of.missing)

@@ -98,8 +98,9 @@ std::string JsonString(const std::string &text) {
 std::vector<std::string> TableNotes(const levels::LevelTable &table, const TableContext &context) {
   std::vector<std::string> notes = {
       fmt::format("rovib-levels {}: the bound levels of {}", ROVIB_VERSION, context.input),
-      fmt::format("molecule: {}reduced mass {} u",
-                  context.molecule.empty() ? "" : context.molecule + ", ", table.reduced_mass)};
+      fmt::format("molecule: {}reduced mass {} u{}",
+                  context.molecule.empty() ? "" : context.molecule + ", ", table.reduced_mass,
+                  context.masses.empty() ? "" : " " + context.masses)};
   // The library's notes: the potential, the grid, the constants, ...
   notes.insert(notes.end(), table.notes.begin(), table.notes.end());
   const bool asymptote_noted = std::any_of(table.notes.begin(), table.notes.end(), [](auto &note) {

@@ -16,6 +16,7 @@ struct TableContext {
   std::string input;    // the input file as named on the command line
   std::string molecule; // its name, or empty
   double tolerance = 0; // cm-1
+  std::string masses;   // how the reduced mass came from the atoms, or empty
 };
 
 /// The notes that stand before the table: the program and the molecule, the library's own (the

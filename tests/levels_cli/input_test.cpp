@@ -38,6 +38,19 @@ TEST(ReadInput, ReadsAMorseInputWithEveryOptionalKey) {
   EXPECT_EQ(1e-9, input.request.tolerance);
 }
 
+// The reduced mass from the atoms' masses in the table of nuclides, with an ion's charge.
+TEST(ReadInput, TakesTheReducedMassFromTheAtoms) {
+  const Input neutral = ParseInput("[molecule]\natoms = [\"13C\", \"16O\"]\n" + kMorse, "co.toml");
+  EXPECT_DOUBLE_EQ(13.00335483507 * 15.99491461957 / (13.00335483507 + 15.99491461957),
+                   neutral.reduced_mass);
+  EXPECT_EQ("of 13C (13.00335483507 u) and 16O (15.99491461957 u)", neutral.mass_source);
+  const Input ion =
+      ParseInput("[molecule]\natoms = [\"C\", \"O\"]\ncharge = 1\n" + kMorse, "co.toml");
+  EXPECT_DOUBLE_EQ(12 * 15.99491461957 / (12 + 15.99491461957 - 5.48579909065e-4),
+                   ion.reduced_mass);
+  EXPECT_NE(std::string::npos, ion.mass_source.find("charge +1"));
+}
+
 TEST(ReadInput, DefaultsAndTheOtherWaysToAskForLevels) {
   const Input plain = ParseInput(kMolecule + kMorse, "co.toml");
   EXPECT_EQ(6.856208638, plain.reduced_mass);
@@ -126,9 +139,22 @@ TEST(ReadInput, RefusesWrongInputsNamingFileLineAndKey) {
       {"molecule = 3\n" + kMorse, "in.toml:1:12: molecule: must be a table, not an integer"},
       // The molecule.
       {"[molecule]\nname = \"CO\"\n" + kMorse,
-       "in.toml:1:1: molecule: give exactly one of reduced_mass = MU and masses = [M1, M2]"},
+       "in.toml:1:1: molecule: give exactly one of reduced_mass = MU, masses = [M1, M2] (u) and "
+       "atoms"},
       {"[molecule]\nreduced_mass = 1\nmasses = [1, 2]\n" + kMorse,
        "in.toml:2:16: molecule.reduced_mass: give exactly one of"},
+      {"[molecule]\natoms = [\"12C\"]\n" + kMorse,
+       "in.toml:2:9: molecule.atoms: must name two atoms, not 1"},
+      {"[molecule]\natoms = [\"12C\", \"X\"]\n" + kMorse,
+       "in.toml:2:17: molecule.atoms[1]: atom \"X\": no element has the symbol \"X\""},
+      {"[molecule]\natoms = [\"12C\", 16]\n" + kMorse,
+       "in.toml:2:17: molecule.atoms[1]: must be a string"},
+      {"[molecule]\nreduced_mass = 1\ncharge = 1\n" + kMorse,
+       "in.toml:3:10: molecule.charge: goes with atoms"},
+      {"[molecule]\natoms = [\"H\", \"H\"]\ncharge = 11\n" + kMorse,
+       "in.toml:3:10: molecule.charge: must lie between 10 and -10, not 11"},
+      {"[molecule]\natoms = [\"H\", \"H\"]\ncharge = 0.5\n" + kMorse,
+       "in.toml:3:10: molecule.charge: must be"},
       {"[molecule]\nreduced_mass = \"6.8\"\n" + kMorse,
        "in.toml:2:16: molecule.reduced_mass: must be a number, not a string"},
       {"[molecule]\nreduced_mass = -1\n" + kMorse,

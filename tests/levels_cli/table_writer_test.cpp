@@ -105,7 +105,7 @@ TEST_F(TableWriterTest, JsonEscapesTextsAndWritesNullForWhatIsNotANumber) {
 
 TEST_F(TableWriterTest, NotesFrameTheLibrarysNotes) {
   table_.notes = {"grid: chosen", "constants: CODATA 2018"};
-  std::vector<std::string> notes = TableNotes(table_, {"in/co.toml", "CO", 1e-8});
+  std::vector<std::string> notes = TableNotes(table_, {"in/co.toml", "CO", 1e-8, ""});
   ASSERT_GT(notes.size(), 8u);
   EXPECT_NE(std::string::npos, notes[0].find(": the bound levels of in/co.toml"));
   EXPECT_EQ("molecule: CO, reduced mass 6.856208638 u", notes[1]);
@@ -120,7 +120,7 @@ TEST_F(TableWriterTest, NotesFrameTheLibrarysNotes) {
             all.find("for J > 0 it is this J's value, not the J = 0 rotational"));
   // The asymptote once: the library's note of a series' barrier top stands for it.
   table_.notes = {"asymptote: the series' lower barrier top within the grid, 4000 cm-1"};
-  notes = TableNotes(table_, {"s.toml", "", 1e-8});
+  notes = TableNotes(table_, {"s.toml", "", 1e-8, ""});
   EXPECT_EQ("molecule: reduced mass 6.856208638 u", notes[1]);
   EXPECT_EQ(table_.notes[0], notes[2]);
   EXPECT_EQ(0u, notes[3].find("tolerance: "));
