@@ -14,7 +14,6 @@
 #include <fmt/format.h>
 #include <new>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 namespace rovib::levels_cli {
@@ -136,9 +135,7 @@ RunResult RunLevels(int argc, const char *const *argv) {
     return Failed(computing.empty()
                       ? "not enough memory"
                       : fmt::format("{}: not enough memory for these levels", computing));
-  } catch (const std::system_error &error) {
-    return Failed(fmt::format("{}{}", computing.empty() ? "" : computing + ": ", error.what()));
-  } catch (const std::exception &error) {
+  } catch (const std::exception &error) { // std::system_error of a thread, among others
     return Failed(fmt::format("{}{}", computing.empty() ? "" : computing + ": ", error.what()));
   } catch (...) {
     return Failed("an unexpected failure");
