@@ -1,7 +1,8 @@
 // Fuzz target of rovib-levels' TOML reader: arbitrary bytes as an input file. The reading must
 // end with an input whose every value is one the level library takes (finite, in range, the
 // levels distinct), or with one InputError naming the file; never a crash, a sanitizer report,
-// a hang or another exception. A points file it names is read relative to an empty folder.
+// a hang or another exception. A points file it names is read as the program reads one, from
+// the folder the fuzzer runs in (a file that is no regular one or too large is refused unread).
 #include "fuzz_support.h"
 #include "levels_cli/input.h"
 #include "levels_cli/input_error.h"
