@@ -1,21 +1,31 @@
-// The Python module `rovib`: the level library's potentials, levels and overlaps, with numpy
-// arrays in and out. The computations run with the interpreter's lock released.
+// The extension `rovib._rovib` under the Python package `rovib`: the level library's potentials,
+// levels and overlaps, with numpy arrays in and out. The computations run with the interpreter's
+// lock released, on a thread of their own, and stop when a signal handler raises (Ctrl-C).
 #include "levels/levels.h"
 #include "levels/overlap.h"
+#include "levels/ranges.h"
 #include "molecules.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <future>
 #include <limits>
 #include <optional>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#ifndef ROVIB_VERSION
+#define ROVIB_VERSION "unknown"
+#endif
 
 namespace py = pybind11;
 using namespace py::literals;
@@ -159,42 +169,56 @@ auto ListOf(const py::object &values, const std::string &name, const std::string
   return result;
 }
 
-// J: a number, a sequence of numbers, or a range "A..B" of integers as in rovib-levels' input.
-std::vector<double> RotationalNumbersOf(const py::object &J) {
-  if (py::isinstance<py::str>(J)) {
-    const std::string text = J.cast<std::string>();
-    const auto dots = text.find("..");
-    std::size_t used_first = 0, used_last = 0;
-    try {
-      if (dots != std::string::npos) {
-        const int first = std::stoi(text.substr(0, dots), &used_first);
-        const int last = std::stoi(text.substr(dots + 2), &used_last);
-        if (used_first == dots && used_last == text.size() - dots - 2 && first <= last) {
-          std::vector<double> values;
-          for (int value = first; value <= last; ++value)
-            values.push_back(value);
-          return values;
-        }
-      }
-    } catch (const std::exception &) {
-    }
-    throw py::value_error("J must be a number, a list of numbers or a range such as \"0..40\", "
-                          "not \"" +
-                          text + "\"");
-  }
-  return ListOf(J, "J", "J must be a number, a sequence of numbers or a range such as \"0..40\"",
-                "J must be a number", "J must be numbers", NumberOf);
+// A quantum number as the program writes it in a message: 3, 2.5.
+std::string QuantumNumberText(double value) {
+  if (value == std::floor(value) && std::fabs(value) < 1e15)
+    return std::to_string(static_cast<long long>(value));
+  return TextOf(py::float_(value));
 }
 
-// v: "all", a whole number or a sequence of whole numbers.
-std::optional<std::vector<int>> VibrationalNumbersOf(const py::object &v) {
-  if (py::isinstance<py::str>(v)) {
-    if (v.cast<std::string>() == "all")
-      return std::nullopt;
-    throw py::value_error("v must be \"all\", a number or a list of numbers");
+// Refuses an empty list and one that asks for a value twice, as rovib-levels does.
+template <typename Value> void CheckList(const std::vector<Value> &values, const char *name) {
+  if (values.empty())
+    throw LevelError(std::string(name) + " must not be empty");
+  std::vector<Value> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  const auto twice = std::adjacent_find(sorted.begin(), sorted.end());
+  if (twice != sorted.end())
+    throw LevelError(std::string(name) + " asks for " +
+                     QuantumNumberText(static_cast<double>(*twice)) + " twice");
+}
+
+// A range "FIRST..LAST" read by the library's `parse`, its message prefixed with `name`.
+template <typename Parse> auto RangeOf(const py::object &text, const char *name, Parse parse) {
+  try {
+    return parse(text.cast<std::string>());
+  } catch (const LevelError &error) {
+    throw LevelError(std::string(name) + ": " + error.what());
   }
-  return ListOf(v, "v", "v must be \"all\", a whole number or a sequence of whole numbers",
-                "v must be a whole number", "v must be whole numbers", WholeOf);
+}
+
+// J: a number, a sequence of numbers, or a range "FIRST..LAST" as in rovib-levels' input.
+std::vector<double> RotationalNumbersOf(const py::object &J) {
+  std::vector<double> values =
+      py::isinstance<py::str>(J)
+          ? RangeOf(J, "J", levels::RotationalRange)
+          : ListOf(J, "J", "J must be a number, a sequence of numbers or a range such as \"0..40\"",
+                   "J must be a number", "J must be numbers", NumberOf);
+  CheckList(values, "J");
+  return values;
+}
+
+// v: "all", a whole number, a sequence of whole numbers or a range "FIRST..LAST".
+std::optional<std::vector<int>> VibrationalNumbersOf(const py::object &v) {
+  if (py::isinstance<py::str>(v) && v.cast<std::string>() == "all")
+    return std::nullopt;
+  std::vector<int> values =
+      py::isinstance<py::str>(v)
+          ? RangeOf(v, "v", levels::VibrationalRange)
+          : ListOf(v, "v", "v must be \"all\", a whole number or a sequence of whole numbers",
+                   "v must be a whole number", "v must be whole numbers", WholeOf);
+  CheckList(values, "v");
+  return values;
 }
 
 std::optional<levels::GridSpec> GridOf(const py::object &grid) {
@@ -239,20 +263,52 @@ levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const p
   request.grid = GridOf(grid);
   if (!tolerance.is_none())
     request.tolerance = NumberOf(tolerance, "tolerance must be a number (cm-1)");
-  request.jobs = jobs.is_none()
-                     ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
-                     : WholeOf(jobs, "jobs must be a whole number");
+  request.jobs = WholeOf(jobs, "jobs must be a whole number");
   if (request.jobs < 1)
     throw py::value_error("jobs must be at least 1");
   request.wavefunctions = wavefunctions;
   return request;
 }
 
-LevelTable Compute(const py::object &potential, double reduced_mass,
-                   const levels::LevelRequest &request) {
+// compute(cancel) on a thread of its own, with the interpreter's lock released, while this thread
+// wakes every 50 ms to run the signal handlers with the lock held: when one raises (Ctrl-C's
+// KeyboardInterrupt), `cancel` is set, the computation stops at its next sweep, and the handler's
+// exception is raised once the thread has ended. Where no thread can start, on this one.
+template <typename Compute> auto Interruptible(Compute compute) {
+  using Result = decltype(compute(nullptr));
+  std::atomic<bool> cancel{false};
+  std::packaged_task<Result()> task([&] { return compute(&cancel); });
+  std::future<Result> result = task.get_future();
+  bool interrupted = false;
+  {
+    const py::gil_scoped_release unlocked;
+    std::thread worker;
+    try {
+      worker = std::thread(std::move(task));
+    } catch (const std::system_error &) {
+      return compute(nullptr);
+    }
+    while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+      const py::gil_scoped_acquire locked;
+      if (PyErr_CheckSignals() != 0) {
+        interrupted = true;
+        cancel = true;
+        break;
+      }
+    }
+    worker.join();
+  }
+  if (interrupted)
+    throw py::error_already_set();
+  return result.get();
+}
+
+LevelTable Compute(const py::object &potential, double reduced_mass, levels::LevelRequest request) {
   const PotentialForm form = FormOf(potential);
-  py::gil_scoped_release unlocked;
-  return levels::ComputeLevels(form, reduced_mass, request);
+  return Interruptible([&](const std::atomic<bool> *cancel) {
+    request.cancel = cancel;
+    return levels::ComputeLevels(form, reduced_mass, request);
+  });
 }
 
 // The message of rovib-levels for a level asked for that the potential does not have.
@@ -280,9 +336,11 @@ std::string WarningText(const Level &level) {
 
 // ---- the functions of the module ----------------------------------------------------------
 
-py::dict Levels(const py::object &potential, double reduced_mass, const py::object &J,
-                const py::object &v, const py::object &grid, const py::object &tolerance,
-                const py::object &jobs) {
+// The table and what its notes say: (columns, notes, (r_min, r_max, intervals), asymptote,
+// [(v, J, reason) of each level missing], reduced_mass), for rovib.levels to wrap.
+py::tuple Levels(const py::object &potential, double reduced_mass, const py::object &J,
+                 const py::object &v, const py::object &grid, const py::object &tolerance,
+                 const py::object &jobs) {
   const LevelTable table =
       Compute(potential, reduced_mass, RequestOf(J, v, grid, tolerance, jobs, false));
   WarnMissing(table);
@@ -316,7 +374,12 @@ py::dict Levels(const py::object &potential, double reduced_mass, const py::obje
   columns["r_outer"] = ArrayOf(r_outer);
   columns["passes"] = passes;
   columns["warnings"] = py::module_::import("numpy").attr("array")(warnings, "dtype"_a = "object");
-  return columns;
+  py::list missing;
+  for (const levels::MissingLevel &level : table.missing)
+    missing.append(py::make_tuple(level.v, level.J, level.reason));
+  return py::make_tuple(columns, table.notes,
+                        py::make_tuple(table.grid.r_min, table.grid.r_max, table.grid.intervals),
+                        table.asymptote, missing, table.reduced_mass);
 }
 
 std::vector<Level> Ladder(const py::object &potential, double reduced_mass, const py::object &J,
@@ -350,18 +413,24 @@ std::vector<double> OperatorValues(const py::object &f, const std::vector<double
       each.append(f(r));
     values = each;
   }
+  const char *not_finite = "the operator is not finite on the levels' grid";
+  if (values.is_none())
+    throw py::value_error(std::string(not_finite) + " (it returned None)");
   auto array = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(values);
   if (!array)
     throw py::value_error("the operator must return numbers");
-  if (array.ndim() == 0)
+  if (array.ndim() == 0) {
+    if (!std::isfinite(*array.data()))
+      throw py::value_error(std::string(not_finite) + " (it returned " + TextOf(values) + ")");
     return std::vector<double>(points.size(), *array.data());
+  }
   if (array.ndim() != 1 || static_cast<std::size_t>(array.size()) != points.size())
     throw py::value_error("the operator must return one value for each of the " +
                           std::to_string(points.size()) + " radii it is given");
   std::vector<double> result(array.data(), array.data() + array.size());
   for (const double value : result)
     if (!std::isfinite(value))
-      throw py::value_error("the operator is not finite on the levels' grid");
+      throw py::value_error(not_finite);
   return result;
 }
 
@@ -375,14 +444,25 @@ double OverlapOf(const Level &a, const Level &b, const py::object &f) {
   return levels::Overlap(a, b, values);
 }
 
-std::vector<Level> LevelListOf(const py::object &levels_or_level) {
+// One rovib.Level or a sequence of them, given as `name`.
+std::vector<Level> LevelListOf(const py::object &levels_or_level, const char *name) {
   if (py::isinstance<Level>(levels_or_level))
     return {levels_or_level.cast<Level>()};
-  return levels_or_level.cast<std::vector<Level>>();
+  const std::string rule = std::string(name) + " must be a rovib.Level or a sequence of them";
+  if (py::isinstance<py::str>(levels_or_level) || !py::isinstance<py::iterable>(levels_or_level))
+    throw py::type_error(rule + ", not " + py::repr(levels_or_level).cast<std::string>());
+  std::vector<Level> result;
+  for (const py::handle item : levels_or_level) {
+    if (!py::isinstance<Level>(item))
+      throw py::type_error(rule + ", not " + py::repr(item).cast<std::string>() + " (item " +
+                           std::to_string(result.size()) + ")");
+    result.push_back(item.cast<Level>());
+  }
+  return result;
 }
 
 py::array_t<double> FranckCondonOf(const py::object &lower, const py::object &upper) {
-  const std::vector<Level> a = LevelListOf(lower), b = LevelListOf(upper);
+  const std::vector<Level> a = LevelListOf(lower, "lower"), b = LevelListOf(upper, "upper");
   levels::FranckCondonTable table;
   {
     py::gil_scoped_release unlocked;
@@ -505,8 +585,44 @@ void DefinePotentials(py::module_ &m) {
           }));
 }
 
+constexpr const char *kLevelDoc = R"(One converged level with its normalised wave function.
+
+Made by `rovib.level` and `rovib.ladder`; it pickles, wave function and all. The attributes
+are read-only and of the same types as the columns of `rovib.levels`' table.
+
+Attributes
+----------
+v : int
+    Vibrational quantum number (the nodes of the wave function).
+J : float
+    Rotational quantum number, as asked for.
+E : float
+    Energy in cm-1, on the potential's own energy scale.
+Bv, Dv, Hv : float
+    Rotational constants (cm-1) of this J's wave function, by Hutson's perturbation theory.
+r_mean : float
+    <r> in angstrom.
+r_inner, r_outer : float
+    Classical turning points in angstrom; ``turning_points`` is the pair.
+passes : int
+    Energy corrections taken.
+warnings : str
+    The warnings of the table's column: words joined by ";", or "-" for none.
+r, psi : numpy.ndarray
+    The grid (angstrom) and the wave function on it, normalised so that sum(psi**2) h = 1;
+    read-only views of the level's own values.
+
+Examples
+--------
+>>> import rovib
+>>> co = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, 6.856208638)
+>>> level = rovib.level(co, 6.856208638, v=1)
+>>> level.v, level.J, round(level.E, 4), level.warnings
+(1, 0.0, 3224.8217, '-')
+)";
+
 void DefineLevel(py::module_ &m) {
-  py::class_<Level>(m, "Level", "One converged level with its normalised wave function.")
+  py::class_<Level>(m, "Level", kLevelDoc)
       .def_readonly("v", &Level::v)
       .def_readonly("J", &Level::J)
       .def_readonly("E", &Level::E, "cm-1, on the potential's own energy scale")
@@ -519,7 +635,9 @@ void DefineLevel(py::module_ &m) {
       .def_property_readonly("turning_points",
                              [](const Level &l) { return py::make_tuple(l.r_inner, l.r_outer); })
       .def_readonly("passes", &Level::passes)
-      .def_readonly("warnings", &Level::warnings)
+      .def_property_readonly("warnings", &WarningText,
+                             "the words of the table's warnings column joined by \";\", or "
+                             "\"-\" for none")
       .def_property_readonly(
           "r", [](const py::object &self) { return ViewOf(self.cast<const Level &>().r, self); },
           "the grid, angstrom")
@@ -561,34 +679,18 @@ void DefineLevel(py::module_ &m) {
 } // namespace
 } // namespace rovib::python
 
-PYBIND11_MODULE(rovib, m) {
+PYBIND11_MODULE(_rovib, m) {
   using namespace rovib::python;
-  m.doc() = "Bound rovibrational levels of diatomic molecules, their rotational constants and "
-            "Franck-Condon factors (energies in cm-1, r in angstrom, masses in u).";
-  py::register_exception_translator([](std::exception_ptr failure) {
-    try {
-      if (failure)
-        std::rethrow_exception(failure);
-    } catch (const rovib::levels::LevelError &error) {
-      PyErr_SetString(PyExc_ValueError, error.what());
-    }
-  });
+  m.doc() = "The compiled part of the package rovib (import rovib, not this).";
+  m.attr("__version__") = ROVIB_VERSION;
+  py::register_exception<rovib::levels::LevelError>(m, "LevelError", PyExc_ValueError);
   DefinePotentials(m);
   DefineLevel(m);
   DefineMolecules(m);
-  const auto none = py::none();
-  m.def("levels", &Levels, "potential"_a, "reduced_mass"_a, "J"_a = 0, "v"_a = "all",
-        "grid"_a = none, "tolerance"_a = none, "jobs"_a = none,
-        "The table of levels as rovib-levels prints it: a dict of numpy arrays, one per column "
-        "(v J E Bv Dv Hv r_mean r_inner r_outer passes warnings), in the order of J then v.");
-  m.def("ladder", &Ladder, "potential"_a, "reduced_mass"_a, "J"_a = 0, "v"_a = "all",
-        "grid"_a = none, "tolerance"_a = none, "jobs"_a = none,
-        "The same levels as `levels`, as a list of rovib.Level with their wave functions.");
-  m.def("level", &OneLevel, "potential"_a, "reduced_mass"_a, "v"_a = 0, "J"_a = 0.0,
-        "grid"_a = none, "tolerance"_a = none, "One level, with its wave function.");
-  m.def("overlap", &OverlapOf, "a"_a, "b"_a, "operator"_a = none,
-        "<a|f(r)|b> of two levels, f a function of r in angstrom (given a numpy array of radii) "
-        "or None for 1.");
-  m.def("franck_condon", &FranckCondonOf, "lower"_a, "upper"_a,
-        "The matrix of |<lower i|upper j>|^2 of two lists of levels.");
+  // The package's wrappers give these their signatures, defaults and documentation.
+  m.def("levels", &Levels);
+  m.def("ladder", &Ladder);
+  m.def("level", &OneLevel);
+  m.def("overlap", &OverlapOf);
+  m.def("franck_condon", &FranckCondonOf);
 }

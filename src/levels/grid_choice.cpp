@@ -64,13 +64,14 @@ Reach ReachOf(const Curve &curve) {
 
 Ladder PilotLadder(const Curve &curve, double Bc, double r_min, double r_max, double h,
                    double asymptote, const std::optional<std::vector<int>> &wanted,
-                   double tolerance) {
+                   double tolerance, const std::atomic<bool> *cancel) {
   const int intervals = Intervals(r_min, r_max, h);
   const double step = (r_max - r_min) / intervals;
   const RadialProblem problem =
       MakeProblem(curve.Sample(r_min, step, intervals), r_min, step, Bc, 0.0);
   SearchSettings settings;
   settings.tolerance = tolerance;
+  settings.cancel = cancel;
   return FindLevels(problem, asymptote, wanted, settings);
 }
 
@@ -118,8 +119,8 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   double r_min = holding.r_min, r_max = holding.r_max;
   const double h0 = kPilotStep / std::sqrt(depth / Bc);
   const double tolerance = std::min(request.tolerance, 1e-6);
-  const Ladder coarse =
-      PilotLadder(curve, Bc, r_min, r_max, h0, curve.Asymptote(), request.v, tolerance);
+  const Ladder coarse = PilotLadder(curve, Bc, r_min, r_max, h0, curve.Asymptote(), request.v,
+                                    tolerance, request.cancel);
 
   // The highest level asked for, with the largest rotational energy asked for on top.
   double x_max = 0;
@@ -158,8 +159,8 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   double h = h0;
   double c_max = 0; // the largest h^4 coefficient of the samples, cm-1 / angstrom^4
   if (!sample.empty()) {
-    const Ladder fine =
-        PilotLadder(curve, Bc, r_min, r_max, h0 / 2, curve.Asymptote(), sample, tolerance);
+    const Ladder fine = PilotLadder(curve, Bc, r_min, r_max, h0 / 2, curve.Asymptote(), sample,
+                                    tolerance, request.cancel);
     const double target = kErrorTarget * request.tolerance;
     for (const auto &level : fine.levels) {
       const auto at = std::find(sample.begin(), sample.end(), level.v);

@@ -1,6 +1,8 @@
 // The levels of one J: node counts bracket each v, Cooley's correction converges it.
 #include "levels/level_search.h"
 
+#include "levels/levels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -79,7 +81,8 @@ struct Bracket {
 // Every node count taken for one J, so that each serves every later level's bracket.
 class CountBook {
 public:
-  CountBook(const RadialProblem &problem, double decay) : problem_(problem), decay_(decay) {}
+  CountBook(const RadialProblem &problem, double decay, const std::atomic<bool> *cancel)
+      : problem_(problem), decay_(decay), cancel_(cancel) {}
 
   // The model the indices of counted energies come from (those counted so far relabelled).
   void SetModel(const IndexModel &model) {
@@ -89,6 +92,7 @@ public:
         known = Label(E, known.count);
   }
   int Count(double E) {
+    ThrowIfCancelled(cancel_);
     const auto known = book_.find(E);
     if (known != book_.end())
       return known->second.count;
@@ -135,6 +139,7 @@ private:
 
   const RadialProblem &problem_;
   double decay_;
+  const std::atomic<bool> *cancel_;
   IndexModel model_{0, 0, 0, 0};
   std::map<double, Known> book_;
   int sweeps_ = 0;
@@ -218,6 +223,7 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
   }
   double previous_size = HUGE_VAL;
   for (int pass = 1; pass <= settings.max_passes; ++pass) {
+    ThrowIfCancelled(settings.cancel);
     const Region region = RegionAt(problem, E, settings.decay);
     const SweepResult sweep = MatchedSweep(problem, E, region, psi);
     level.passes = pass;
@@ -261,7 +267,7 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
 Ladder FindLevels(const RadialProblem &problem, double asymptote,
                   const std::optional<std::vector<int>> &wanted, const SearchSettings &settings) {
   Ladder ladder;
-  CountBook book(problem, settings.decay);
+  CountBook book(problem, settings.decay, settings.cancel);
   book.Record(problem.prefix_min.back(), 0, 0.0);
   ladder.bound = book.Count(asymptote);
   std::set<int> targets;

@@ -4,6 +4,7 @@
 
 #include "levels/numerov.h"
 
+#include <atomic>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ struct SearchSettings {
   double tolerance = 1e-8; // cm-1, on the last correction
   double decay = 22;       // WKB decay of each tail, in units of the action integral
   int max_passes = 60;     // matched sweeps per level before giving up
+  const std::atomic<bool> *cancel = nullptr; // checked before each sweep (throws Cancelled)
 };
 
 // A converged level on the problem's grid.

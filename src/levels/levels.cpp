@@ -324,6 +324,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   // depends on its inputs alone, so the table is the same for every thread count.
   SearchSettings settings;
   settings.tolerance = request.tolerance;
+  settings.cancel = request.cancel;
   int at_floor = 0;         // levels whose corrections stalled above the tolerance
   double largest_floor = 0; // the largest of their last corrections, cm-1
   const std::size_t batch_size = static_cast<std::size_t>(request.jobs);
@@ -341,6 +342,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       for (std::size_t n = 0; n < searches[k].ladder.levels.size(); ++n)
         found.emplace_back(k, n);
     RunTasks(found.size(), request.jobs, [&](std::size_t index) {
+      ThrowIfCancelled(request.cancel);
       const auto [k, n] = found[index];
       std::vector<double> buffer;
       searches[k].levels[n] =

@@ -2,6 +2,7 @@
 // level library that rovib-levels and the Python module share.
 #pragma once
 
+#include <atomic>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -30,6 +31,18 @@ class LevelError : public std::runtime_error {
 public:
   using std::runtime_error::runtime_error;
 };
+
+// The computation was stopped by the caller's cancellation flag (LevelRequest::cancel).
+class Cancelled : public std::runtime_error {
+public:
+  Cancelled() : std::runtime_error("the computation was cancelled") {}
+};
+
+// Throws Cancelled once `cancel` (when given) is set: the searches call it between sweeps.
+inline void ThrowIfCancelled(const std::atomic<bool> *cancel) {
+  if (cancel != nullptr && cancel->load(std::memory_order_relaxed))
+    throw Cancelled();
+}
 
 // V(r) = De (1 - exp(-beta (r - re)))^2: De in cm-1, re in angstrom, beta in 1/angstrom.
 struct Morse {
@@ -81,6 +94,8 @@ struct LevelRequest {
   double tolerance = 1e-8;           // cm-1, on the last energy correction
   int jobs = 1;                      // threads; results do not depend on it
   bool wavefunctions = false;        // keep r and psi of every level
+  // Set by another thread to stop the computation, which then throws Cancelled (within a sweep).
+  const std::atomic<bool> *cancel = nullptr;
 };
 
 // One converged level.

@@ -1,6 +1,7 @@
 #include "levels_cli/input.h"
 
 #include "levels/isotopes.h"
+#include "levels/ranges.h"
 #include "levels_cli/input_error.h"
 #include "levels_cli/input_file.h"
 #include "levels_cli/input_nesting.h"
@@ -24,8 +25,6 @@
 namespace rovib::levels_cli {
 namespace {
 
-// The most J values or v values one range may ask for.
-constexpr long long kLargestRange = 100000;
 // The largest charge a molecular ion may carry, in units of e.
 constexpr int kMostCharge = 10;
 
@@ -184,33 +183,15 @@ public:
     return array;
   }
 
-  // "first..last" of two integers, first <= last, as the list of its integers.
-  std::vector<int> Range(const toml::node &node, std::string_view key) const {
-    const std::string text = String(node, key);
-    const std::size_t dots = text.find("..");
-    long long first = -1, last = -1;
-    auto whole = [](std::string digits, long long &value) {
-      digits.erase(0, digits.find_first_not_of(' '));
-      digits.erase(digits.find_last_not_of(' ') + 1);
-      if (digits.empty() || digits.size() > 9 ||
-          !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-      value = std::stoll(digits);
-      return true;
-    };
-    if (dots == std::string::npos || !whole(text.substr(0, dots), first) ||
-        !whole(text.substr(dots + 2), last))
-      Fail(node.source(), key,
-           fmt::format("\"{}\" is no range: write \"FIRST..LAST\" with two whole numbers", text));
-    if (first > last)
-      Fail(node.source(), key, fmt::format("the range \"{}\" is empty", text));
-    if (last - first >= kLargestRange)
-      Fail(node.source(), key,
-           fmt::format("the range \"{}\" holds more than {} values", text, kLargestRange));
-    std::vector<int> values;
-    for (long long value = first; value <= last; ++value)
-      values.push_back(static_cast<int>(value));
-    return values;
+  // "FIRST..LAST" as the list of its values, read by `parse` (levels::VibrationalRange or
+  // levels::RotationalRange, whose message is the key's).
+  template <typename Parse>
+  auto Range(const toml::node &node, std::string_view key, Parse parse) const {
+    try {
+      return parse(String(node, key));
+    } catch (const levels::LevelError &error) {
+      Fail(node.source(), key, error.what());
+    }
   }
 
 private:
@@ -390,8 +371,7 @@ std::vector<double> ReadJ(const TomlReader &reader, const toml::node &node) {
     J.push_back(value);
   };
   if (node.is_string()) {
-    for (int value : reader.Range(node, "levels.J"))
-      J.push_back(value);
+    J = reader.Range(node, "levels.J", levels::RotationalRange);
   } else if (node.is_array()) {
     const toml::array &list = reader.Array(node, "levels.J");
     for (std::size_t k = 0; k < list.size(); ++k)
@@ -412,7 +392,7 @@ std::optional<std::vector<int>> ReadV(const TomlReader &reader, const toml::node
   if (node.is_string()) {
     if (node.as_string()->get() == "all")
       return std::nullopt;
-    v = reader.Range(node, "levels.v");
+    v = reader.Range(node, "levels.v", levels::VibrationalRange);
   } else if (node.is_array()) {
     const toml::array &list = reader.Array(node, "levels.v");
     for (std::size_t k = 0; k < list.size(); ++k)

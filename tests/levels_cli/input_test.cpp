@@ -67,7 +67,8 @@ TEST(ReadInput, DefaultsAndTheOtherWaysToAskForLevels) {
       {"J = \"0..3\"\nv = \"all\"", {0, 1, 2, 3}, std::nullopt},
       {"J = 7\nv = 2", {7}, std::vector<int>{2}},
       {"J = \" 2 .. 2\"\nv = \"3..5\"", {2}, std::vector<int>{3, 4, 5}},
-      {"[grid]", {0}, std::nullopt}, // an empty [grid] is no grid
+      {"J = \"0.5..3.5\"", {0.5, 1.5, 2.5, 3.5}, std::nullopt}, // half-integer J
+      {"[grid]", {0}, std::nullopt},                            // an empty [grid] is no grid
   };
   for (const auto &c : cases) {
     const Input input = ParseInput(kMolecule + kMorse + "[levels]\n" + c.levels + "\n", "co.toml");
@@ -205,6 +206,13 @@ TEST(ReadInput, RefusesWrongInputsNamingFileLineAndKey) {
        "in.toml:9:5: levels.J: the range \"5..1\" is empty"},
       {kMolecule + kMorse + "[levels]\nJ = \"0..999999\"\n",
        "in.toml:9:5: levels.J: the range \"0..999999\" holds more than 100000 values"},
+      {kMolecule + kMorse + "[levels]\nJ = \"2147483646..2147483647\"\n",
+       "in.toml:9:5: levels.J: the range \"2147483646..2147483647\" reaches beyond 999999999"},
+      {kMolecule + kMorse + "[levels]\nJ = \"0..100000000\"\n",
+       "in.toml:9:5: levels.J: the range \"0..100000000\" holds more than 100000 values"},
+      {kMolecule + kMorse + "[levels]\nv = \"0.5..2.5\"\n",
+       "in.toml:9:5: levels.v: \"0.5..2.5\" is no range: write \"FIRST..LAST\" with two whole "
+       "numbers"},
       {kMolecule + kMorse + "[levels]\nJ = [0, -1]\n",
        "in.toml:9:9: levels.J[1]: must be 0 or above, not -1"},
       {kMolecule + kMorse + "[levels]\nJ = [1, 2, 1]\n", "in.toml:9:5: levels.J: asks for 1 twice"},

@@ -14,9 +14,12 @@ def test_the_installed_module_imports_and_computes(tmp_path):
     done = subprocess.run(["cmake", "--install", build, "--component", "python", "--prefix",
                            str(tmp_path)], capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr
-    modules = list(tmp_path.rglob("rovib*.so"))
-    assert len(modules) == 1
-    env = dict(os.environ, PYTHONPATH=str(modules[0].parent))
+    packages = list(tmp_path.rglob("rovib/__init__.py"))
+    assert len(packages) == 1
+    package = packages[0].parent
+    assert len(list(package.glob("_rovib*.so"))) == 1
+    assert (package / "py.typed").exists() and (package / "__init__.pyi").exists()
+    env = dict(os.environ, PYTHONPATH=str(package.parent))
     check = ("import rovib, sys; "
              "assert rovib.__file__.startswith(sys.argv[1]), rovib.__file__; "
              "print(rovib.levels(rovib.Morse(40000.0, 1.1, 2.0), 7.0, v=[0])['E'][0])")

@@ -1,0 +1,438 @@
+"""Bound rovibrational levels of diatomic molecules.
+
+Every bound level of a diatomic potential with its rotational constants, as numpy arrays, with
+the same numbers as the table of the program ``rovib-levels``, and the overlaps of levels of two
+electronic states (Franck-Condon factors, transition moments). Units: r in angstrom, energies in
+cm-1, masses in u (CODATA 2018).
+
+The computations run with the interpreter's lock released, and Ctrl-C stops any of them within a
+fraction of a second (KeyboardInterrupt). See docs/python.md for a guide.
+
+Examples
+--------
+>>> import rovib
+>>> co = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, 6.856208638)
+>>> table = rovib.levels(co, 6.856208638, v="0..2")
+>>> [round(E, 4) for E in table["E"]]
+[1081.5847, 3224.8217, 5341.482]
+"""
+
+import collections
+import os
+
+from . import _rovib
+from ._rovib import Level, LevelError, Morse, Points, Series
+
+__version__ = _rovib.__version__
+
+__all__ = [
+    "Grid",
+    "Level",
+    "LevelError",
+    "LevelTable",
+    "MissingLevel",
+    "Morse",
+    "Points",
+    "Series",
+    "atomic_mass",
+    "franck_condon",
+    "ladder",
+    "level",
+    "levels",
+    "overlap",
+    "reduced_mass",
+]
+
+# The classes of the extension are the package's: their pickles and reprs name rovib.
+for _type in (Level, LevelError, Morse, Points, Series):
+    _type.__module__ = __name__
+del _type
+
+LevelError.__doc__ = """Bad data given to the level library, or a request it refuses.
+
+A subclass of ValueError: the message is the library's one line naming what is wrong (a
+negative mass, unsorted points, a bad grid, a range of more than 100000 values, ...).
+
+Examples
+--------
+>>> import rovib
+>>> co = rovib.Morse(88575.8, 1.128323, 2.3247)
+>>> try:
+...     rovib.levels(co, -1.0)
+... except rovib.LevelError as error:
+...     print(error)
+reduced mass must be a positive finite number of u, got -1
+"""
+
+
+class Grid(collections.namedtuple("Grid", ["r_min", "r_max", "intervals"])):
+    """The uniform radial grid the levels were computed on.
+
+    A named tuple, so it goes back into ``grid=`` as it is.
+
+    Attributes
+    ----------
+    r_min, r_max : float
+        The grid's ends, angstrom.
+    intervals : int
+        The number of intervals of the grid.
+
+    Examples
+    --------
+    >>> import rovib
+    >>> grid = rovib.Grid(0.7, 3.0, 20000)
+    >>> grid.r_max, grid.intervals
+    (3.0, 20000)
+    """
+
+    __slots__ = ()
+
+
+class MissingLevel(collections.namedtuple("MissingLevel", ["v", "J", "reason"])):
+    """A level asked for that the potential does not have.
+
+    Attributes
+    ----------
+    v : int
+        Its vibrational quantum number.
+    J : float
+        Its rotational quantum number.
+    reason : str
+        Why it is missing, as ``rovib-levels`` says it.
+
+    Examples
+    --------
+    >>> import rovib
+    >>> missing = rovib.MissingLevel(90, 0.0, "above the last bound level")
+    >>> missing.v, missing.reason
+    (90, 'above the last bound level')
+    """
+
+    __slots__ = ()
+
+
+class LevelTable(dict):
+    """The table of levels of `levels`: a dict of numpy arrays, one per column.
+
+    The columns are those of the table of ``rovib-levels``, in its order: ``v J E Bv Dv Hv
+    r_mean r_inner r_outer passes warnings`` (v and passes int64, warnings text: the words
+    joined by ";", or "-" for none; the others float64), one row per level in the order of J
+    (as asked) then v. ``pandas.DataFrame(table)`` takes it as it is; the attributes hold what
+    the program's notes say.
+
+    Attributes
+    ----------
+    notes : list of str
+        The notes of the program's table: the potential, the grid and how it was chosen, the
+        constants, ...
+    grid : Grid
+        The grid the levels were computed on.
+    asymptote : float
+        The energy (cm-1) the levels lie below (for a series: the lower of its barrier tops
+        within the grid and the bound above).
+    missing : list of MissingLevel
+        The levels asked for that the potential does not have (each also warned of).
+    reduced_mass : float
+        The reduced mass, u.
+
+    Examples
+    --------
+    >>> import rovib
+    >>> co = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, 6.856208638)
+    >>> table = rovib.levels(co, 6.856208638, J=[0, 1], v=[0])
+    >>> list(table)[:4], table["J"].tolist(), table["warnings"].tolist()
+    (['v', 'J', 'E', 'Bv'], [0.0, 1.0], ['-', '-'])
+    >>> table.grid.intervals > 1000, round(table.asymptote, 3), table.reduced_mass
+    (True, 88575.804, 6.856208638)
+    """
+
+    def __init__(self, columns, notes=(), grid=None, asymptote=0.0, missing=(),
+                 reduced_mass=0.0):
+        super().__init__(columns)
+        self.notes = list(notes)
+        self.grid = None if grid is None else Grid(*grid)
+        self.asymptote = asymptote
+        self.missing = [MissingLevel(*level) for level in missing]
+        self.reduced_mass = reduced_mass
+
+    def __repr__(self):
+        return (f"rovib.LevelTable({len(self['E']) if 'E' in self else 0} levels, "
+                f"columns {' '.join(self)})")
+
+    def __reduce__(self):
+        return (LevelTable, (dict(self), self.notes, self.grid, self.asymptote,
+                             [tuple(level) for level in self.missing], self.reduced_mass))
+
+    def to_frame(self):
+        """The table as a pandas DataFrame, its notes in ``attrs``.
+
+        Returns
+        -------
+        pandas.DataFrame
+            One row per level, the columns of the table; ``frame.attrs`` holds ``notes``,
+            ``grid``, ``asymptote``, ``missing`` and ``reduced_mass``.
+
+        Raises
+        ------
+        ImportError
+            Where pandas is not installed.
+
+        Examples
+        --------
+        >>> import rovib
+        >>> co = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, 6.856208638)
+        >>> frame = rovib.levels(co, 6.856208638, v=[0, 1]).to_frame()
+        >>> frame[["v", "J"]].values.tolist(), len(frame.attrs["notes"]) > 3
+        ([[0.0, 0.0], [1.0, 0.0]], True)
+        """
+        import pandas
+
+        frame = pandas.DataFrame(self)
+        frame.attrs.update(notes=list(self.notes), grid=self.grid, asymptote=self.asymptote,
+                           missing=list(self.missing), reduced_mass=self.reduced_mass)
+        return frame
+
+
+def _documentation(function):
+    """The docstring of an extension's function without the signature line pybind11 puts first."""
+    return function.__doc__.split("\n", 1)[1].lstrip("\n")
+
+
+def atomic_mass(atom):
+    return _rovib.atomic_mass(atom)
+
+
+def reduced_mass(first, second, charge=0):
+    return _rovib.reduced_mass(first, second, charge)
+
+
+# Their docstrings are the extension's (python/molecules.cpp).
+atomic_mass.__doc__ = _documentation(_rovib.atomic_mass)
+reduced_mass.__doc__ = _documentation(_rovib.reduced_mass)
+
+
+def _jobs(jobs):
+    """`jobs`, or for None the processors this process may run on."""
+    if jobs is not None:
+        return jobs
+    try:
+        return max(1, len(os.sched_getaffinity(0)))
+    except (AttributeError, OSError):
+        return max(1, os.cpu_count() or 1)
+
+
+def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, jobs=None):
+    """The table of levels of a potential, as ``rovib-levels`` computes it.
+
+    Parameters
+    ----------
+    potential : Morse, Series or Points
+        The curve.
+    reduced_mass : float
+        The reduced mass, u.
+    J : float, sequence of float or str, default 0
+        The rotational quantum numbers: a number, a list (or numpy array) of them, or a range
+        "FIRST..LAST" of whole numbers ("0..40") or of half-integers ("0.5..20.5"), at most
+        100000 values. No J may be asked twice.
+    v : "all", int, sequence of int or str, default "all"
+        "all" (every bound level of each J), a whole number, a list of them or a range
+        "FIRST..LAST" ("0..10"). No v may be asked twice.
+    grid : tuple or dict, optional
+        ``(r_min, r_max, intervals)`` or a dict of those keys (angstrom); chosen from the
+        potential and the levels when absent.
+    tolerance : float, optional
+        On the last energy correction, cm-1 (default 1e-8).
+    jobs : int, optional
+        Threads; by default the processors this process may run on (its CPU affinity). The
+        numbers do not depend on it.
+
+    Returns
+    -------
+    LevelTable
+        A dict of numpy arrays, one per column (``v J E Bv Dv Hv r_mean r_inner r_outer passes
+        warnings``), with the notes, the grid, the asymptote, the missing levels and the
+        reduced mass as attributes.
+
+    Raises
+    ------
+    LevelError
+        Bad data: a negative mass, a bad grid, a J range that is empty or too long, a value
+        asked twice, ... (a ValueError).
+    ValueError
+        An argument of a wrong value, named in the message.
+    TypeError
+        An argument of a wrong type, or a potential of another type.
+    KeyboardInterrupt
+        Ctrl-C (or another signal handler's exception) stops the computation.
+
+    Warns
+    -----
+    RuntimeWarning
+        For each level asked for that the potential does not have; the others are returned.
+
+    Examples
+    --------
+    >>> import rovib
+    >>> co = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, 6.856208638)
+    >>> table = rovib.levels(co, 6.856208638, J="0..2", v=[0])
+    >>> [round(E, 4) for E in table["E"]]
+    [1081.5847, 1085.4305, 1093.1219]
+    >>> [round(B, 6) for B in table["Bv"]]
+    [1.922905, 1.92288, 1.922831]
+    """
+    return LevelTable(*_rovib.levels(potential, reduced_mass, J, v, grid, tolerance, _jobs(jobs)))
+
+
+def ladder(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, jobs=None):
+    """The levels of `levels`, each with its wave function.
+
+    Parameters
+    ----------
+    potential : Morse, Series or Points
+        The curve.
+    reduced_mass : float
+        The reduced mass, u.
+    J : float, sequence of float or str, default 0
+        As for `levels`.
+    v : "all", int, sequence of int or str, default "all"
+        As for `levels`.
+    grid : tuple or dict, optional
+        As for `levels`.
+    tolerance : float, optional
+        As for `levels`.
+    jobs : int, optional
+        As for `levels`.
+
+    Returns
+    -------
+    list of Level
+        The levels in the order of J then v.
+
+    Raises
+    ------
+    LevelError, ValueError, TypeError, KeyboardInterrupt
+        As for `levels`.
+
+    Warns
+    -----
+    RuntimeWarning
+        For each level asked for that the potential does not have.
+
+    Examples
+    --------
+    >>> import rovib
+    >>> co = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, 6.856208638)
+    >>> [(level.v, round(level.E, 4)) for level in rovib.ladder(co, 6.856208638, v=range(3))]
+    [(0, 1081.5847), (1, 3224.8217), (2, 5341.482)]
+    """
+    return _rovib.ladder(potential, reduced_mass, J, v, grid, tolerance, _jobs(jobs))
+
+
+def level(potential, reduced_mass, v=0, J=0.0, grid=None, tolerance=None):
+    """One level, with its wave function.
+
+    Parameters
+    ----------
+    potential : Morse, Series or Points
+        The curve.
+    reduced_mass : float
+        The reduced mass, u.
+    v : int, default 0
+        The vibrational quantum number.
+    J : float, default 0.0
+        The rotational quantum number.
+    grid : tuple or dict, optional
+        As for `levels`.
+    tolerance : float, optional
+        As for `levels`.
+
+    Returns
+    -------
+    Level
+        The level, its grid ``r`` and normalised wave function ``psi``.
+
+    Raises
+    ------
+    RuntimeError
+        The potential has no such level (the message says why).
+    LevelError, ValueError, TypeError, KeyboardInterrupt
+        As for `levels`.
+
+    Examples
+    --------
+    >>> import rovib
+    >>> co = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, 6.856208638)
+    >>> lv = rovib.level(co, 6.856208638, v=3, J=2)
+    >>> lv.v, lv.J, round(lv.E, 4), lv.r.shape == lv.psi.shape
+    (3, 2.0, 7442.7998, True)
+    """
+    return _rovib.level(potential, reduced_mass, v, J, grid, tolerance)
+
+
+def overlap(a, b, operator=None):
+    """The matrix element <a|f(r)|b> of two levels.
+
+    Parameters
+    ----------
+    a, b : Level
+        The levels, each of its own potential and grid (interpolated onto the finer grid where
+        the grids differ).
+    operator : callable, optional
+        f of r in angstrom, called with a numpy array of radii (or, if that fails, point by
+        point); None for 1.
+
+    Returns
+    -------
+    float
+        The overlap.
+
+    Raises
+    ------
+    ValueError
+        The operator returns other than one finite number for each radius (NaN, None, an array
+        of another length).
+    TypeError
+        `a` or `b` is no Level.
+
+    Examples
+    --------
+    >>> import rovib
+    >>> co = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, 6.856208638)
+    >>> zero, one = rovib.ladder(co, 6.856208638, v=[0, 1])
+    >>> round(rovib.overlap(zero, zero), 12), abs(rovib.overlap(zero, one)) < 1e-9
+    (1.0, True)
+    >>> round(rovib.overlap(zero, zero, lambda r: r), 6)
+    1.132292
+    """
+    return _rovib.overlap(a, b, operator)
+
+
+def franck_condon(lower, upper):
+    """The Franck-Condon factors |<lower i|upper j>|^2 of two lists of levels.
+
+    Parameters
+    ----------
+    lower, upper : Level or sequence of Level
+        The levels of the two states (each of its own potential and grid).
+
+    Returns
+    -------
+    numpy.ndarray
+        The factors, of shape ``(len(lower), len(upper))``.
+
+    Raises
+    ------
+    TypeError
+        An argument, or an item of one, is no Level.
+
+    Examples
+    --------
+    >>> import rovib
+    >>> mu = 6.856208638
+    >>> X = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, mu)
+    >>> A = rovib.Morse.from_constants(1518.24, 19.40, 1.2353, mu)
+    >>> fcf = rovib.franck_condon(rovib.ladder(X, mu, v=[0]), rovib.ladder(A, mu, v="0..2"))
+    >>> fcf.shape, fcf.round(4).tolist()
+    ((1, 3), [[0.1106, 0.2098, 0.224]])
+    """
+    return _rovib.franck_condon(lower, upper)
