@@ -15,7 +15,10 @@ namespace {
 constexpr double kTailDecay = 25;      // tails of the grid, one more than a level's own
 constexpr double kPilotStep = 0.25;    // h k_max of the coarser pilot grid
 constexpr double kErrorTarget = 25;    // the grid's error over the tolerance
-constexpr double kFurthestReach = 200; // angstrom beyond the well, at most
+constexpr double kFurthestReach = 200; // angstrom beyond the well, at most (but see ReachOf)
+// The pilot step is at most this fraction of the well's width at half its depth, so that a
+// shallow narrow well, whose levels' wavelength is longer than the well, is still drawn.
+constexpr double kWidthStep = 1.0 / 40;
 constexpr int kMostIntervals = 4000000;
 constexpr double kPi = 3.14159265358979323846;
 // Numerov's rounding error in E grows as a / h^2 with a = kRoundingGrowth epsilon Bc (measured on
@@ -23,11 +26,20 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kRoundingGrowth = 0.1;
 constexpr int kNoteDigits = 8; // significant digits of the numbers in the notes
 
-// Walks from `r` by steps of about `step` in direction `sign` until V(r) >= E or `limit`.
+// Steps of the walks below taken at their first size (1000 angstrom of the turning point walk):
+// beyond them each step is kWalkGrowth times the last, so that a walk over any reach, or past
+// where a step no longer changes r, ends within a few thousand more.
+constexpr int kMostEvenSteps = 1000000;
+constexpr double kWalkGrowth = 1.01;
+
+// Walks from `r` by steps of 1e-3 angstrom in direction `sign` until V(r) >= E or `limit`.
 double TurningPoint(const Curve &curve, double E, double r, int sign, double limit) {
   double step = 1e-3;
-  while ((sign > 0 ? r < limit : r > limit) && curve(r) < E)
+  for (int steps = 0; (sign > 0 ? r < limit : r > limit) && curve(r) < E; ++steps) {
+    if (steps >= kMostEvenSteps)
+      step *= kWalkGrowth;
     r += sign * step;
+  }
   return sign > 0 ? std::min(r, limit) : std::max(r, limit);
 }
 
@@ -36,9 +48,12 @@ double TurningPoint(const Curve &curve, double E, double r, int sign, double lim
 double TailEnd(const Curve &curve, double Bc, double E, double r, int sign, double decay,
                double limit) {
   double action = 0;
-  while (action < decay && (sign > 0 ? r < limit : r > limit)) {
+  double growth = 1;
+  for (int steps = 0; action < decay && (sign > 0 ? r < limit : r > limit); ++steps) {
+    if (steps >= kMostEvenSteps)
+      growth *= kWalkGrowth;
     const double kappa = std::sqrt(std::max(curve(r) - E, 0.0) / Bc);
-    const double step = std::min(1e-2, 0.05 / std::max(kappa, 1e-9));
+    const double step = growth * std::min(1e-2, 0.05 / std::max(kappa, 1e-9));
     action += kappa * step;
     r += sign * step;
   }
@@ -53,13 +68,17 @@ int Intervals(double r_min, double r_max, double h) {
 }
 
 // How far a grid may reach on either side of the well: the curve's limits, no closer to 0 than
-// 1e-3 of the well's r and no further out than kFurthestReach beyond it.
+// 1e-3 of the well's r and no further out than kFurthestReach beyond it, or than twice the
+// tail of a level bound by kUnfittedBindingFraction of the depth (a shallow well's tails reach
+// far).
 struct Reach {
   double inner = 0, outer = 0;
 };
-Reach ReachOf(const Curve &curve) {
+Reach ReachOf(const Curve &curve, double Bc) {
+  const double kappa = std::sqrt(kUnfittedBindingFraction * curve.Depth() / Bc);
+  const double tail = kappa > 0 ? 2 * kTailDecay / kappa : 0.0;
   return {std::max(curve.RInnerLimit(), 1e-3 * curve.RWell()),
-          std::min(curve.ROuterLimit(), curve.RWell() + kFurthestReach)};
+          std::min(curve.ROuterLimit(), curve.RWell() + std::max(kFurthestReach, tail))};
 }
 
 Ladder PilotLadder(const Curve &curve, double Bc, double r_min, double r_max, double h,
@@ -75,10 +94,21 @@ Ladder PilotLadder(const Curve &curve, double Bc, double r_min, double r_max, do
   return FindLevels(problem, asymptote, wanted, settings);
 }
 
+// The step of the coarser pilot grid: kPilotStep over the largest wave number in the well, or
+// kWidthStep of the well's width at half its depth if that is finer.
+double PilotStep(const Curve &curve, double Bc) {
+  const double depth = curve.Depth();
+  const auto [inner_limit, outer_limit] = ReachOf(curve, Bc);
+  const double half = curve.VWell() + 0.5 * depth;
+  const double width = TurningPoint(curve, half, curve.RWell(), +1, outer_limit) -
+                       TurningPoint(curve, half, curve.RWell(), -1, inner_limit);
+  return std::min(kPilotStep / std::sqrt(depth / Bc), kWidthStep * width);
+}
+
 } // namespace
 
 void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_min, double &r_max) {
-  const auto [inner_limit, outer_limit] = ReachOf(curve);
+  const auto [inner_limit, outer_limit] = ReachOf(curve, Bc);
   const double inner = TurningPoint(curve, E, curve.RWell(), -1, inner_limit);
   const double outer = TurningPoint(curve, E, curve.RWell(), +1, outer_limit);
   r_min = TailEnd(curve, Bc, E, inner, -1, decay, inner_limit);
@@ -86,7 +116,7 @@ void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_m
 }
 
 int WkbBoundCount(const Curve &curve, double Bc, double x) {
-  const auto [inner_limit, outer_limit] = ReachOf(curve);
+  const auto [inner_limit, outer_limit] = ReachOf(curve, Bc);
   const double A = curve.Asymptote();
   constexpr int kSamples = 200000;
   const double step = (outer_limit - inner_limit) / kSamples;
@@ -103,7 +133,7 @@ GridSpec HoldingGrid(const Curve &curve, double Bc) {
   const double Ecap = curve.Asymptote() - kUnfittedBindingFraction * depth;
   GridSpec grid;
   GridEnds(curve, Bc, Ecap, kTailDecay, grid.r_min, grid.r_max);
-  const double h0 = kPilotStep / std::sqrt(depth / Bc);
+  const double h0 = PilotStep(curve, Bc);
   grid.intervals = Intervals(grid.r_min, grid.r_max, h0);
   return grid;
 }
@@ -117,7 +147,7 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   const double Ecap = curve.Asymptote() - kUnfittedBindingFraction * depth;
   const GridSpec holding = HoldingGrid(curve, Bc);
   double r_min = holding.r_min, r_max = holding.r_max;
-  const double h0 = kPilotStep / std::sqrt(depth / Bc);
+  const double h0 = PilotStep(curve, Bc);
   const double tolerance = std::min(request.tolerance, 1e-6);
   const Ladder coarse = PilotLadder(curve, Bc, r_min, r_max, h0, curve.Asymptote(), request.v,
                                     tolerance, request.cancel);

@@ -2,10 +2,12 @@
 #include "levels/level_search.h"
 
 #include "levels/levels.h"
+#include "levels/note_text.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -13,6 +15,12 @@ namespace rovib::levels {
 namespace {
 
 constexpr double kRoundingFloor = 1e-11; // relative size of a correction that is rounding
+// Cooley's correction divides the rounding of the mismatch (about epsilon) by scale times the
+// points of the region: on a very fine grid that noise, times this margin, is its floor.
+constexpr double kSweepNoiseMargin = 10;
+// The most node counts one narrowing of a bracket takes: at least every third one halves it, so
+// 200 take any bracket of double precision down past its rounding.
+constexpr int kMostNarrowingCounts = 200;
 
 // The level index q(E) of a Morse well with the bottom, harmonic quantum and depth of the
 // problem's: level v lies at q = v + 1/2, so v - 1/2 < q(E) <= v + 1/2 where v levels lie below
@@ -54,6 +62,7 @@ struct Known {
 struct Bracket {
   double below = 0, above = 0;
   Known at_below, at_above;
+  bool stalled = false; // node counts can narrow it no further (its ends a rounding apart)
 
   double Width() const { return above - below; }
   double Middle() const { return 0.5 * (below + above); }
@@ -184,21 +193,35 @@ void Normalise(std::vector<double> &psi, double h) {
 
 // Narrows the bracket of level v by node counts until its lower end holds v levels (and, if
 // `both`, its upper end v + 1): each count aims at the index of the side still open (v, then
-// v + 1), and two counts in a row that close neither side are followed by a halving.
+// v + 1), and two counts in a row that close neither side are followed by a halving. A bracket
+// whose ends lie a rounding apart (no energy between them), or that kMostNarrowingCounts counts
+// leave open, is returned stalled.
 Bracket Isolate(CountBook &book, int v, const IndexModel &model, bool both, double tolerance) {
   Bracket bracket = book.Around(v);
   int misses = 0; // in a row
   auto open = [&]() {
     return bracket.at_below.count < v || (both && bracket.at_above.count > v + 1);
   };
-  while (open() && bracket.Width() > tolerance) {
+  for (int counts = 0; open() && bracket.Width() > tolerance; ++counts) {
     const int aim = bracket.at_below.count < v ? v : v + 1;
     const double E = misses >= 2 ? bracket.Middle() : bracket.EnergyOf(model, aim);
+    if (counts == kMostNarrowingCounts || !bracket.Holds(E)) {
+      bracket.stalled = true;
+      break;
+    }
     const int count = book.Count(E);
     misses = count == v || count == v + 1 ? 0 : misses + 1;
     bracket = book.Around(v);
   }
   return bracket;
+}
+
+// Why a stalled bracket holds no converged level.
+std::string Unresolved(const Bracket &bracket) {
+  return "no convergence: node counts cannot narrow the level's bracket within double precision (" +
+         std::to_string(bracket.at_below.count) + " levels below " + Text(bracket.below) +
+         " cm-1, " + std::to_string(bracket.at_above.count) + " below " + Text(bracket.above) +
+         "): the grid may be too coarse for the curve, or the curve too steep";
 }
 
 // Level v, which lies below the asymptote: from `estimate` when it lies in the known bracket,
@@ -217,21 +240,39 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
     // Where the model fits the count at the lower end, its estimate holds from there; else the
     // upper end is closed too, for an estimate between both.
     bracket = Isolate(book, v, model, false, settings.tolerance);
-    if (!bracket.at_below.fits)
+    if (!bracket.stalled && !bracket.at_below.fits)
       bracket = Isolate(book, v, model, true, settings.tolerance);
+    if (bracket.stalled) {
+      reason = Unresolved(bracket);
+      return std::nullopt;
+    }
     E = bracket.EnergyOf(model, v + 0.5);
   }
   double previous_size = HUGE_VAL;
   for (int pass = 1; pass <= settings.max_passes; ++pass) {
     ThrowIfCancelled(settings.cancel);
     const Region region = RegionAt(problem, E, settings.decay);
+    if (region.hi < region.lo || !bracket.Holds(E)) {
+      // Below the whole curve no level lies: the count there (0) narrows the bracket from below.
+      if (bracket.Holds(E))
+        book.Count(E);
+      bracket = Isolate(book, v, model, true, settings.tolerance);
+      if (bracket.stalled || !bracket.Holds(bracket.Middle())) {
+        reason = Unresolved(bracket);
+        return std::nullopt;
+      }
+      E = bracket.Middle();
+      continue;
+    }
     const SweepResult sweep = MatchedSweep(problem, E, region, psi);
     level.passes = pass;
     const double size = std::fabs(sweep.correction);
-    // Converged: within the tolerance, or at the rounding floor of the sweep (about 1e-13 |E|),
-    // where the corrections stop shrinking.
-    const bool small = size <= settings.tolerance ||
-                       (size >= 0.5 * previous_size && size <= kRoundingFloor * (std::fabs(E) + 1));
+    // Converged: within the tolerance, or at the rounding floor of the sweep (about 1e-13 |E|,
+    // or the noise of a very fine grid), where the corrections stop shrinking.
+    const double noise = kSweepNoiseMargin * std::numeric_limits<double>::epsilon() /
+                         (problem.scale * (region.hi - region.lo));
+    const double floor = std::max(kRoundingFloor * (std::fabs(E) + 1), noise);
+    const bool small = size <= settings.tolerance || (size >= 0.5 * previous_size && size <= floor);
     previous_size = size;
     if (small && sweep.nodes == v) {
       level.Esweep = E;
@@ -254,6 +295,10 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
     const bool inner = E > bracket.below + quarter && E < bracket.above - quarter;
     book.Count(small && inner ? E : bracket.Middle());
     bracket = Isolate(book, v, model, true, settings.tolerance);
+    if (bracket.stalled) {
+      reason = Unresolved(bracket);
+      return std::nullopt;
+    }
     if (!(bracket.Width() > settings.tolerance))
       break;
     E = bracket.Middle();
@@ -267,6 +312,13 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
 Ladder FindLevels(const RadialProblem &problem, double asymptote,
                   const std::optional<std::vector<int>> &wanted, const SearchSettings &settings) {
   Ladder ladder;
+  if (problem.U.empty() || std::isnan(asymptote)) {
+    // No grid, or a curve undefined there (a series overflowing): nothing can be counted.
+    if (wanted)
+      for (int v : std::set<int>(wanted->begin(), wanted->end()))
+        ladder.missing.push_back({v, "the curve has no value on this grid to bound levels below"});
+    return ladder;
+  }
   CountBook book(problem, settings.decay, settings.cancel);
   book.Record(problem.prefix_min.back(), 0, 0.0);
   ladder.bound = book.Count(asymptote);

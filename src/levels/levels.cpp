@@ -4,23 +4,21 @@
 
 #include "levels/grid_choice.h"
 #include "levels/level_search.h"
+#include "levels/memory_budget.h"
 #include "levels/note_text.h"
 #include "levels/numerov.h"
 #include "levels/potential_forms.h"
 #include "levels/rotational_constants.h"
+#include "levels/task_pool.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <exception>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <utility>
 
 namespace rovib::levels {
@@ -96,6 +94,17 @@ void CheckLevelCount(const Curve &curve, double Bc, const LevelRequest &request)
                      " (the potential has about " + std::to_string(bound) +
                      " bound levels there), more than the " + most +
                      " one J may have: ask for at most " + most + " v");
+}
+
+// The most levels one J holds at once: those asked for, but no more than lie below the asymptote
+// (by WKB, and one more) at the smallest J asked for.
+std::size_t LevelsPerJ(const Curve &curve, double Bc, const LevelRequest &request) {
+  const double J = *std::min_element(request.J.begin(), request.J.end());
+  const auto bound =
+      static_cast<std::size_t>(curve.HasWell() ? WkbBoundCount(curve, Bc, J * (J + 1)) + 1 : 1);
+  if (!request.v)
+    return bound;
+  return std::min(bound, std::set<int>(request.v->begin(), request.v->end()).size());
 }
 
 // Whether the given grid's step is finer than the step the grid choice would hold it at, where
@@ -215,31 +224,6 @@ Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLeve
   return level;
 }
 
-// Runs task(0..count-1) on up to `jobs` threads; the first failure (by task number) is rethrown.
-void RunTasks(std::size_t count, int jobs, const std::function<void(std::size_t)> &task) {
-  std::vector<std::exception_ptr> failures(count);
-  std::atomic<std::size_t> next{0};
-  auto work = [&]() {
-    for (std::size_t index = next++; index < count; index = next++) {
-      try {
-        task(index);
-      } catch (...) {
-        failures[index] = std::current_exception();
-      }
-    }
-  };
-  const std::size_t threads = std::min(count, static_cast<std::size_t>(std::max(jobs, 1)));
-  std::vector<std::thread> pool;
-  for (std::size_t t = 1; t < threads; ++t)
-    pool.emplace_back(work);
-  work();
-  for (auto &thread : pool)
-    thread.join();
-  for (const auto &failure : failures)
-    if (failure)
-      std::rethrow_exception(failure);
-}
-
 // The asymptote the levels on the samples V of a grid must lie below.
 double AsymptoteWithin(const Curve &curve, const std::vector<double> &V) {
   return curve.IsSeries() ? std::min(curve.Asymptote(), TopWithinGrid(V)) : curve.Asymptote();
@@ -305,6 +289,13 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   }
   const GridSpec &grid = table.grid;
   const double h = (grid.r_max - grid.r_min) / grid.intervals;
+  // As many J at once as `jobs` asks, or as fit the memory budget.
+  const std::size_t batch_size =
+      JInFlight(request.jobs,
+                BytesPerJ(static_cast<std::size_t>(grid.intervals) + 1,
+                          LevelsPerJ(curve, Bc, request), request.wavefunctions),
+                MemoryBudget());
+  const int threads = static_cast<int>(batch_size);
   const std::vector<double> V = curve.Sample(grid.r_min, h, grid.intervals);
   table.asymptote = AsymptoteWithin(curve, V);
   if (curve.IsSeries())
@@ -319,7 +310,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   table.notes.push_back("Bv, Dv, Hv: derivatives of E in J(J+1) at each level's own J, by "
                         "perturbation theory on the grid (Hutson)");
 
-  // J by J in batches of `jobs`: the searches of a batch in parallel (one task per J), then
+  // J by J in batches of `batch_size`: the searches of a batch in parallel (one task per J), then
   // the description of every level of the batch (one task per level). Each task's result
   // depends on its inputs alone, so the table is the same for every thread count.
   SearchSettings settings;
@@ -327,11 +318,10 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   settings.cancel = request.cancel;
   int at_floor = 0;         // levels whose corrections stalled above the tolerance
   double largest_floor = 0; // the largest of their last corrections, cm-1
-  const std::size_t batch_size = static_cast<std::size_t>(request.jobs);
   for (std::size_t first = 0; first < request.J.size(); first += batch_size) {
     const std::size_t count = std::min(batch_size, request.J.size() - first);
     std::vector<JSearch> searches(count);
-    RunTasks(count, request.jobs, [&](std::size_t k) {
+    RunTasks(count, threads, [&](std::size_t k) {
       const double J = request.J[first + k];
       searches[k].problem = MakeProblem(V, grid.r_min, h, Bc, J * (J + 1));
       searches[k].ladder = FindLevels(searches[k].problem, table.asymptote, request.v, settings);
@@ -341,7 +331,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
     for (std::size_t k = 0; k < count; ++k)
       for (std::size_t n = 0; n < searches[k].ladder.levels.size(); ++n)
         found.emplace_back(k, n);
-    RunTasks(found.size(), request.jobs, [&](std::size_t index) {
+    RunTasks(found.size(), threads, [&](std::size_t index) {
       ThrowIfCancelled(request.cancel);
       const auto [k, n] = found[index];
       std::vector<double> buffer;

@@ -4,19 +4,35 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace rovib::levels {
 namespace {
 
+// The fewest intervals a region spans: the matching point and a neighbour on each side lie
+// inside it, with an end point beyond each neighbour.
+constexpr int kFewestRegionIntervals = 4;
+// The highest U the sweeps take: far above any level, and finite, so that a curve overflowing
+// to inf (or NaN) on the grid is a wall rather than a NaN in every sweep through it.
+constexpr double kHighestU = 1e300;
+
 std::size_t Index(int i) {
   return static_cast<std::size_t>(i);
+}
+
+// Whether a sweep over `region` stays within its own indices (a region from RegionAt that is not
+// empty always does).
+bool Sweepable(const RadialProblem &problem, const Region &region) {
+  return region.lo >= 0 && region.hi <= problem.Last() &&
+         region.hi - region.lo >= kFewestRegionIntervals && region.matching > region.lo + 1 &&
+         region.matching < region.hi - 1;
 }
 
 // The first and the last index where U < E (the classically allowed stretch, outermost ends).
 bool AllowedStretch(const RadialProblem &problem, double E, int &first, int &last) {
   const auto &prefix = problem.prefix_min;
   const auto &suffix = problem.suffix_min;
-  if (!(prefix.back() < E))
+  if (problem.Last() < kFewestRegionIntervals || !(prefix.back() < E))
     return false;
   // prefix_min falls with i: the first index where it is below E.
   first = static_cast<int>(
@@ -41,12 +57,17 @@ RadialProblem MakeProblem(const std::vector<double> &V, double r_min, double h, 
   problem.x = x;
   problem.scale = h * h / (12 * Bc);
   const std::size_t n = V.size();
+  if (n == 0)
+    return problem;
   problem.U.resize(n);
   problem.B.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
     const double r = r_min + static_cast<double>(i) * h;
     problem.B[i] = Bc / (r * r);
     problem.U[i] = V[i] + x * problem.B[i];
+    // A curve overflowing (or undefined) there is a wall the sweeps can still step through.
+    if (!(problem.U[i] < kHighestU))
+      problem.U[i] = kHighestU;
   }
   problem.prefix_min.resize(n);
   problem.suffix_min.resize(n);
@@ -81,9 +102,13 @@ Region RegionAt(const RadialProblem &problem, double E, double decay) {
   }
   region.clipped_lo = inner_action < decay;
   region.clipped_hi = outer_action < decay;
-  // Keep room for the three-point stencil about the matching point.
+  // Keep room for the three-point stencil about the matching point, within the grid.
   lo = std::max(0, std::min(lo, last - 3));
   hi = std::min(problem.Last(), std::max(hi, last + 3));
+  if (hi - lo < kFewestRegionIntervals) {
+    hi = std::min(problem.Last(), lo + kFewestRegionIntervals);
+    lo = hi - kFewestRegionIntervals;
+  }
   region.lo = lo;
   region.hi = hi;
   region.matching = std::clamp(last, lo + 2, hi - 2);
@@ -91,12 +116,15 @@ Region RegionAt(const RadialProblem &problem, double E, double decay) {
 }
 
 int CountNodes(const RadialProblem &problem, double E, const Region &region) {
-  // R_i = F_{i+1} / F_i with F = (1 + T) psi; F_lo = 0, so R_{lo+1} = u_{lo+1}.
+  // R_i = F_{i+1} / F_i with F = (1 + T) psi; F_lo = 0, so R_{lo+1} = u_{lo+1}. Where 1 + T
+  // changes sign (T < -1, deep in a wall on a coarse grid) a sign change of F is none of psi's,
+  // and the reverse.
   int nodes = 0;
   double R = 0;
   bool first = true;
+  double T = region.lo + 1 < region.hi ? problem.T(region.lo + 1, E) : 0.0;
   for (int i = region.lo + 1; i < region.hi; ++i) {
-    const double T = problem.T(i, E);
+    const double next_T = problem.T(i + 1, E);
     const double u = (2 - 10 * T) / (1 + T);
     if (first) {
       R = u;
@@ -106,8 +134,9 @@ int CountNodes(const RadialProblem &problem, double E, const Region &region) {
         R = 1e-300;
       R = u - 1 / R;
     }
-    if (R < 0)
+    if ((R < 0) != ((1 + T < 0) != (1 + next_T < 0)))
       ++nodes;
+    T = next_T;
   }
   return nodes;
 }
@@ -116,6 +145,11 @@ SweepResult MatchedSweep(const RadialProblem &problem, double E, const Region &r
                          std::vector<double> &psi_buffer) {
   const int lo = region.lo, hi = region.hi, m = region.matching;
   SweepResult result;
+  if (!Sweepable(problem, region)) {
+    result.correction = std::numeric_limits<double>::quiet_NaN();
+    result.nodes = -1;
+    return result;
+  }
   psi_buffer.resize(Index(hi - lo + 1));
   double *psi = psi_buffer.data() - lo; // psi[i] for i in lo..hi
   psi[lo] = 0;
@@ -173,6 +207,10 @@ void InhomogeneousSweep(const RadialProblem &problem, double E, const Region &re
                         const std::vector<double> &psi0_buffer, double Bv,
                         std::vector<double> &psi1_buffer) {
   const int lo = region.lo, hi = region.hi, m = region.matching;
+  if (!Sweepable(problem, region) || psi0_buffer.size() != Index(hi - lo + 1)) {
+    psi1_buffer.assign(psi0_buffer.size(), 0.0);
+    return;
+  }
   psi1_buffer.resize(Index(hi - lo + 1));
   double *psi1 = psi1_buffer.data() - lo;
   const double *psi0 = psi0_buffer.data() - lo;

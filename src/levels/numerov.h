@@ -37,7 +37,8 @@ struct Region {
   int lo = 0, hi = 0, matching = 0;
   bool clipped_lo = false, clipped_hi = false; // the tail reached the end of the grid
 };
-// The region of energy E; an empty one (hi < lo) when E lies below U everywhere.
+// The region of energy E, at least four intervals wide; an empty one (hi < lo) when E lies below
+// U everywhere (or the grid has fewer than four intervals).
 Region RegionAt(const RadialProblem &problem, double E, double decay);
 
 // The number of sign changes of the outward solution with psi(lo) = 0 over lo..hi: the number of
@@ -45,7 +46,9 @@ Region RegionAt(const RadialProblem &problem, double E, double decay);
 int CountNodes(const RadialProblem &problem, double E, const Region &region);
 
 // One matched sweep at E: psi into `psi` (indices lo..hi, 1 at the matching point; the buffer is
-// reused from call to call), Cooley's correction to E and the sign changes of psi.
+// reused from call to call), Cooley's correction to E and the sign changes of psi. On a region
+// RegionAt would not give (an empty one, say) nothing is swept: the correction is NaN, the count
+// -1.
 struct SweepResult {
   double correction = 0;
   int nodes = 0;
@@ -56,7 +59,7 @@ SweepResult MatchedSweep(const RadialProblem &problem, double E, const Region &r
 // Solves the first-order equation of perturbation theory in x, (H - E) psi1 = -(B - Bv) psi0 in
 // Numerov's form A psi1 = scale M'((B - Bv) psi0), on lo..hi with psi1 = 0 at both ends: sweeps
 // outward and inward joined at the matching point with a multiple of psi0 (M' = tridiag(1, 10,
-// 1)). psi0 and psi1 on lo..hi.
+// 1)). psi0 and psi1 on lo..hi (psi1 zero where the region cannot be swept, as MatchedSweep).
 void InhomogeneousSweep(const RadialProblem &problem, double E, const Region &region,
                         const std::vector<double> &psi0, double Bv, std::vector<double> &psi1);
 

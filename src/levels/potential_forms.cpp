@@ -2,6 +2,7 @@
 #include "levels/potential_forms.h"
 
 #include "levels/note_text.h"
+#include "levels/scale_limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,6 +80,7 @@ void CheckPotential(const PotentialForm &potential) {
     CheckSeries(*series);
   else
     CheckPoints(std::get<Points>(potential));
+  CheckScaleLimits(potential);
 }
 
 WellEdge ScanForWellEdge(const Curve &V, double from, double step, double until) {

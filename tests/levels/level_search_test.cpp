@@ -1,12 +1,15 @@
 // Finding levels without an estimate: every bound level of CO's Morse curve at the default
-// settings, close tunnelling doublets of a double well, levels that do not exist, and the few
-// sweeps a level asked for alone or in a sparse list costs.
+// settings, close tunnelling doublets of a double well, levels that do not exist, the few sweeps
+// a level asked for alone or in a sparse list costs, the one level of a shallow well, and curves
+// no level can be found on, which end with a reason.
 #include "levels/levels.h"
 #include "levels/reference_levels.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -189,6 +192,174 @@ TEST(LevelsSearch, ALevelAloneOrInASparseListCostsAHandfulOfSweeps) {
       EXPECT_EQ(c.v[k], table.levels[k].v);
       EXPECT_NEAR(all.levels[index].E, table.levels[k].E, 1e-8) << "v = " << c.v[k];
     }
+  }
+}
+
+// Morse De = 10 cm-1, beta = 7 / angstrom, mu = 1 u has no bound level (omega_e / (2 omega_e x_e)
+// = 0.11): its coarse pilot grid once counted one, and the search for it narrowed its bracket
+// onto the bottom of the grid's curve, where the matched sweep wrote before its buffer. Now a
+// node count deep in the wall is right, an energy below the whole curve narrows the bracket, and
+// the level is missing with the potential's own count.
+TEST(LevelsSearch, AWellWithoutLevelsHasNoneWhateverTheTolerance) {
+  const Morse narrow{10, 2.32, 7};
+  ASSERT_EQ(0, MorseLevelCount(narrow.De, narrow.beta, 1.0));
+  for (double tolerance : {1e-8, 1e-20}) {
+    LevelRequest request;
+    request.v = std::vector<int>{0};
+    request.tolerance = tolerance;
+    const LevelTable table = ComputeLevels(narrow, 1.0, request);
+    EXPECT_TRUE(table.levels.empty());
+    ASSERT_EQ(1u, table.missing.size());
+    EXPECT_EQ("above the last bound level: the potential has no bound level at this J",
+              table.missing[0].reason);
+    request.v.reset();
+    EXPECT_TRUE(ComputeLevels(narrow, 1.0, request).levels.empty());
+  }
+  // A depth of 5e-324 cm-1, whose wall overflows to infinity, on given grids.
+  for (const GridSpec &grid :
+       {GridSpec{1, 3, 1000}, GridSpec{1.9, 2.1, 8}, GridSpec{2, 2.0001, 100}}) {
+    LevelRequest request;
+    request.v = std::vector<int>{0, 1};
+    request.grid = grid;
+    const LevelTable table = ComputeLevels(Morse{5e-324, 2, 88575.8}, 1.0, request);
+    EXPECT_TRUE(table.levels.empty());
+    EXPECT_EQ(2u, table.missing.size());
+  }
+}
+
+// CO's Morse curve as a table in bohr and hartree every 0.02 angstrom from 0.8 to 4 angstrom
+// (161 points).
+Points COTable() {
+  Points points;
+  points.r_unit = LengthUnit::Bohr;
+  points.energy_unit = EnergyUnit::Hartree;
+  for (int k = 0; k <= 160; ++k) {
+    const double r = 0.8 + 0.02 * k;
+    const double e = 1 - std::exp(-kCOMorseBeta * (r - kCOMorseRe));
+    points.r.push_back(r / kBohrInAngstrom);
+    points.V.push_back(kCOMorseDe * e * e / kHartreeInWavenumbers);
+  }
+  return points;
+}
+
+// Every level asked for is found, or missing with a reason; none is made up.
+void ExpectFoundOrReasoned(const LevelTable &table, std::size_t asked) {
+  EXPECT_EQ(asked, table.levels.size() + table.missing.size());
+  for (const Level &level : table.levels)
+    EXPECT_TRUE(std::isfinite(level.E)) << "v = " << level.v;
+  for (const MissingLevel &missing : table.missing)
+    EXPECT_FALSE(missing.reason.empty()) << "v = " << missing.v;
+}
+
+// Two slips a user makes with a table, on a given grid: one value that lost digits (the line
+// "4.648726   3.678931098576E-01" read as "4.648726   1098576E-01", a spike of 1e5 hartree
+// that the spline rings about), and a table in angstrom and cm-1 declared as bohr and hartree.
+// Both searches once went round for ever narrowing a bracket a rounding wide; now each ends
+// with "no convergence: node counts cannot narrow ...".
+TEST(LevelsSearch, TablesWithASlipEndWithAReasonInsteadOfSearchingForEver) {
+  Points mistyped = COTable();
+  const auto spike = std::find_if(mistyped.r.begin(), mistyped.r.end(),
+                                  [](double r) { return std::fabs(r - 4.648726) < 1e-6; });
+  ASSERT_NE(spike, mistyped.r.end());
+  const auto at = static_cast<std::size_t>(spike - mistyped.r.begin());
+  ASSERT_NEAR(3.678931098576E-01, mistyped.V[at], 1e-12);
+  mistyped.V[at] = 1098576E-01;
+  Points mislabelled = COTable();
+  for (std::size_t i = 0; i < mislabelled.r.size(); ++i) {
+    mislabelled.r[i] *= kBohrInAngstrom;
+    mislabelled.V[i] *= kHartreeInWavenumbers;
+  }
+  for (const Points *points : {&mistyped, &mislabelled}) {
+    SCOPED_TRACE(points == &mistyped ? "one value mistyped"
+                                     : "angstrom and cm-1 as bohr and hartree");
+    LevelRequest request;
+    request.v = std::vector<int>{0};
+    request.grid = GridSpec{0.7, 3.9, 3000};
+    const LevelTable table = ComputeLevels(*points, kCOMass, request);
+    EXPECT_TRUE(table.levels.empty());
+    ASSERT_EQ(1u, table.missing.size());
+    EXPECT_EQ(0u, table.missing[0].reason.find("no convergence: node counts cannot narrow"))
+        << table.missing[0].reason;
+  }
+}
+
+// Curves at the edges of what the search takes (the scale limits, a reach grown for a shallow
+// well, a wall that overflows, extreme masses): each ends with its level or a reason.
+TEST(LevelsSearch, ExtremeButAcceptedCurvesEndWithLevelsOrReasons) {
+  struct Case {
+    const char *what;
+    PotentialForm potential;
+    double mass;
+  };
+  const Case cases[] = {
+      {"De at the largest energy", Morse{1e20, kCOMorseRe, kCOMorseBeta}, kCOMass},
+      {"a well 1e10 angstrom wide", Morse{kCOMorseDe, kCOMorseRe, 1e-10}, kCOMass},
+      {"a well 1e-6 cm-1 deep", Morse{1e-6, kCOMorseRe, kCOMorseBeta}, kCOMass},
+      {"a wall overflowing near re", Morse{kCOMorseDe, kCOMorseRe, 1e3}, kCOMass},
+      {"re at the largest length", Morse{kCOMorseDe, 1e6, kCOMorseBeta}, kCOMass},
+      {"a mass of 1e300 u", Morse{kCOMorseDe, kCOMorseRe, kCOMorseBeta}, 1e300},
+      {"a mass of 1e-300 u", Morse{kCOMorseDe, kCOMorseRe, kCOMorseBeta}, 1e-300},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    LevelRequest request;
+    request.v = std::vector<int>{0};
+    ExpectFoundOrReasoned(ComputeLevels(c.potential, c.mass, request), 1);
+  }
+}
+
+// A shallow narrow well with a single level (Morse De = 7.6 cm-1, re = 2.97 angstrom,
+// beta = 1.5 / angstrom, mu = 2.0013 u: E0 = 7.2635008 cm-1) once got a grid of 770 intervals of
+// 0.26 angstrom, too coarse to draw the 1.2 angstrom wide well, and its level was not found.
+// Wells of the same width with their one level bound ever more weakly, down to 1e-3 of De, are
+// held by the chosen grid and agree with the exact Morse level to the default accuracy.
+TEST(LevelsSearch, TheOneLevelOfAShallowWellIsFoundDownToABindingOfOneThousandthOfDe) {
+  constexpr double kMass = 2.0013, kBeta = 1.5, kRe = 2.97;
+  const double Bc = kRotational / kMass;
+  // The binding of v = 0 is (1 - 1 / (2 a))^2 De with a = omega_e / (2 omega_e x_e), and
+  // De = a^2 beta^2 Bc: a = 1 / (2 (1 - sqrt(binding))).
+  std::vector<double> depths{7.6};
+  for (double binding : {0.3, 0.1, 0.01, 1e-3}) {
+    const double a = 0.5 / (1 - std::sqrt(binding));
+    depths.push_back(a * a * kBeta * kBeta * Bc);
+  }
+  for (double De : depths) {
+    SCOPED_TRACE("De = " + std::to_string(De));
+    ASSERT_EQ(1, MorseLevelCount(De, kBeta, kMass));
+    const double exact = MorseLevel(De, kBeta, kMass, 0);
+    for (bool all : {true, false}) {
+      LevelRequest request;
+      if (!all)
+        request.v = std::vector<int>{0};
+      const LevelTable table = ComputeLevels(Morse{De, kRe, kBeta}, kMass, request);
+      ASSERT_EQ(1u, table.levels.size()) << (all ? "all" : "v = 0");
+      EXPECT_TRUE(table.missing.empty());
+      EXPECT_NEAR(exact, table.levels[0].E, 1e-6);
+    }
+  }
+}
+
+// A given grid finer than rounding allows makes the levels worse, but never loses one: on 10^7
+// intervals Cooley's corrections stall at the grid's rounding noise (about 1e-7 cm-1 here),
+// above the tolerance's rounding floor, and v = 0 was lost at J = 0, 3, 4 and 6.
+TEST(LevelsSearch, AFineGivenGridNeverLosesALevel) {
+  LevelRequest request;
+  request.J = {0, 3, 4, 6};
+  request.v = std::vector<int>{0};
+  request.grid = GridSpec{0.7, 3.0, kMostGridIntervals};
+  request.jobs = 4;
+  const LevelTable table = ComputeLevels(kCO, kCOMass, request);
+  EXPECT_TRUE(table.missing.empty());
+  ASSERT_EQ(4u, table.levels.size());
+  // Within the accuracy the notes promise for this step (9e-4 cm-1 at J = 0, from Numerov's
+  // rounding), of the exact level at J = 0 and of the chosen grid's levels at the others.
+  request.grid.reset();
+  const LevelTable chosen = ComputeLevels(kCO, kCOMass, request);
+  ASSERT_EQ(4u, chosen.levels.size());
+  EXPECT_NEAR(MorseLevel(kCO.De, kCO.beta, kCOMass, 0), table.levels[0].E, 2e-3);
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(request.J[k], table.levels[k].J);
+    EXPECT_NEAR(chosen.levels[k].E, table.levels[k].E, 2e-3) << "J = " << request.J[k];
   }
 }
 

@@ -1,0 +1,74 @@
+// The scales of a potential that double precision resolves.
+#include "levels/scale_limits.h"
+
+#include "levels/note_text.h"
+
+#include <cmath>
+#include <cstddef>
+#include <string>
+#include <variant>
+
+namespace rovib::levels {
+namespace {
+
+double EnergyFactor(EnergyUnit unit) {
+  switch (unit) {
+  case EnergyUnit::Wavenumber:
+    return 1.0;
+  case EnergyUnit::Hartree:
+    return kHartreeInWavenumbers;
+  case EnergyUnit::ElectronVolt:
+    return kElectronVoltInWavenumbers;
+  }
+  return 1.0;
+}
+
+// Refuses `value` (in `unit`, `factor` times the unit of the limit) beyond `limit`.
+void CheckScale(const std::string &what, double value, double factor, const std::string &unit,
+                double limit, const char *limit_unit) {
+  if (std::fabs(value * factor) > limit)
+    throw LevelError(what + " = " + Text(value) + " " + unit + " is beyond the " + Text(limit) +
+                     " " + limit_unit + " the level search resolves in double precision");
+}
+
+void CheckLength(const std::string &what, double value, double factor, const std::string &unit) {
+  CheckScale(what, value, factor, unit, kLargestLength, "angstrom");
+}
+
+void CheckEnergy(const std::string &what, double value, double factor, const std::string &unit) {
+  CheckScale(what, value, factor, unit, kLargestEnergy, "cm-1");
+}
+
+} // namespace
+
+void CheckScaleLimits(const PotentialForm &potential) {
+  if (const auto *morse = std::get_if<Morse>(&potential)) {
+    CheckEnergy("morse potential: De", morse->De, 1.0, "cm-1");
+    CheckLength("morse potential: re", morse->re, 1.0, "angstrom");
+    return;
+  }
+  if (const auto *series = std::get_if<Series>(&potential)) {
+    CheckLength("series potential: re_bohr", series->re_bohr, kBohrInAngstrom, "bohr");
+    for (std::size_t k = 0; k < series->coefficients.size(); ++k)
+      CheckEnergy("series potential: coefficient C" + std::to_string(k + 2),
+                  series->coefficients[k], kHartreeInWavenumbers,
+                  k == 0 ? std::string("hartree/bohr") : "hartree/bohr^" + std::to_string(k + 1));
+    return;
+  }
+  const auto &points = std::get<Points>(potential);
+  const bool bohr = points.r_unit == LengthUnit::Bohr;
+  const double length = bohr ? kBohrInAngstrom : 1.0;
+  const std::string length_unit = bohr ? "bohr" : "angstrom";
+  const double energy = EnergyFactor(points.energy_unit);
+  const std::string energy_unit =
+      energy == 1.0 ? "cm-1" : (points.energy_unit == EnergyUnit::Hartree ? "hartree" : "eV");
+  for (std::size_t i = 0; i < points.r.size(); ++i) {
+    const std::string where = "points potential: point " + std::to_string(i + 1);
+    CheckLength(where + ": r", points.r[i], length, length_unit);
+    CheckEnergy(where + ": V", points.V[i], energy, energy_unit);
+  }
+  if (points.asymptote)
+    CheckEnergy("points potential: the asymptote", *points.asymptote, energy, energy_unit);
+}
+
+} // namespace rovib::levels

@@ -1,0 +1,104 @@
+// The sweeps stay within their arrays for any energy and any grid: an energy below the whole
+// curve gives an empty region that nothing sweeps, and every region RegionAt gives is wide
+// enough for the matching point's stencil.
+#include "levels/numerov.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace rovib::levels::testing {
+namespace {
+
+// A harmonic well 0.5 * k (r - 2)^2 sampled on `intervals` intervals from 1 to 3 angstrom.
+RadialProblem Harmonic(int intervals) {
+  const double h = 2.0 / intervals;
+  std::vector<double> V(static_cast<std::size_t>(intervals) + 1);
+  for (std::size_t i = 0; i < V.size(); ++i) {
+    const double d = 1 + static_cast<double>(i) * h - 2;
+    V[i] = 0.5 * 1e5 * d * d;
+  }
+  return MakeProblem(V, 1.0, h, 2.5, 0.0);
+}
+
+TEST(LevelsNumerov, AnEnergyBelowTheWholeCurveHasAnEmptyRegionThatNothingSweeps) {
+  const RadialProblem problem = Harmonic(200);
+  for (double E : {-1.0, 0.0, -1e300}) {
+    SCOPED_TRACE("E = " + std::to_string(E));
+    const Region region = RegionAt(problem, E, 22);
+    EXPECT_LT(region.hi, region.lo);
+    EXPECT_EQ(0, CountNodes(problem, E, region));
+    // The buffer is neither written nor resized (it was written before one word of it, at
+    // psi[-1], when the region was empty).
+    std::vector<double> psi(3, 7.0);
+    const SweepResult sweep = MatchedSweep(problem, E, region, psi);
+    EXPECT_TRUE(std::isnan(sweep.correction));
+    EXPECT_EQ(-1, sweep.nodes);
+    EXPECT_EQ(std::vector<double>(3, 7.0), psi);
+    std::vector<double> psi1;
+    InhomogeneousSweep(problem, E, region, psi, 1.0, psi1);
+    EXPECT_EQ(std::vector<double>(3, 0.0), psi1);
+  }
+}
+
+// Energies that allow a single grid point (at the bottom, at either end of the grid) on the
+// coarsest grids: each region spans at least four intervals within the grid, its matching
+// point two inside each end, and a sweep there stays in its buffer.
+TEST(LevelsNumerov, EveryRegionHoldsTheMatchingPointsStencilWithinTheGrid) {
+  for (int intervals : {4, 5, 8, 9, 200}) {
+    const RadialProblem problem = Harmonic(intervals);
+    // The well's bottom, and a grid leaning so that only its first or its last point is allowed.
+    std::vector<RadialProblem> problems{problem};
+    std::vector<double> rising(problem.U.size()), falling(problem.U.size());
+    for (std::size_t i = 0; i < rising.size(); ++i) {
+      rising[i] = static_cast<double>(i);
+      falling[i] = static_cast<double>(rising.size() - 1 - i);
+    }
+    problems.push_back(MakeProblem(rising, 1.0, problem.h, 2.5, 0.0));
+    problems.push_back(MakeProblem(falling, 1.0, problem.h, 2.5, 0.0));
+    for (const RadialProblem &p : problems) {
+      const double E = p.prefix_min.back() + 1e-9;
+      const Region region = RegionAt(p, E, 22);
+      SCOPED_TRACE(std::to_string(intervals) + " intervals, region " + std::to_string(region.lo) +
+                   ".." + std::to_string(region.hi) + " matching " +
+                   std::to_string(region.matching));
+      EXPECT_GE(region.lo, 0);
+      EXPECT_LE(region.hi, p.Last());
+      EXPECT_GE(region.hi - region.lo, 4);
+      EXPECT_GE(region.matching, region.lo + 2);
+      EXPECT_LE(region.matching, region.hi - 2);
+      std::vector<double> psi;
+      MatchedSweep(p, E, region, psi);
+      EXPECT_EQ(static_cast<std::size_t>(region.hi - region.lo + 1), psi.size());
+    }
+  }
+  // Fewer than four intervals hold no region at all.
+  const RadialProblem tiny = MakeProblem({1.0, 0.0, 1.0}, 1.0, 0.1, 2.5, 0.0);
+  const Region region = RegionAt(tiny, 0.5, 22);
+  EXPECT_LT(region.hi, region.lo);
+  EXPECT_TRUE(MakeProblem({}, 1.0, 0.1, 2.5, 0.0).U.empty());
+}
+
+// Deep in a wall on a coarse grid, T = h^2 (E - U) / (12 Bc) falls below -1 and F = (1 + T) psi
+// changes sign where psi does not: counted as nodes, those made a well without levels hold one.
+// Counted right, the node count below the lowest level of a steep well on a coarse grid is 0.
+TEST(LevelsNumerov, TheNodeCountIgnoresTheSignOfOnePlusTDeepInAWall) {
+  const double h = 0.05;
+  std::vector<double> V(201);
+  for (std::size_t i = 0; i < V.size(); ++i) {
+    const double r = 1 + static_cast<double>(i) * h;
+    V[i] = 1e4 * std::exp(-8 * (r - 1.5)) - 1; // a wall rising past T = -1 within a few steps
+  }
+  const RadialProblem problem = MakeProblem(V, 1.0, h, 0.1, 0.0);
+  const double E = problem.prefix_min.back() + 1e-3;
+  const Region region = RegionAt(problem, E, 22);
+  bool below_minus_one = false;
+  for (int i = region.lo; i <= region.hi; ++i)
+    below_minus_one = below_minus_one || problem.T(i, E) < -1;
+  ASSERT_TRUE(below_minus_one);
+  EXPECT_EQ(0, CountNodes(problem, E, region));
+}
+
+} // namespace
+} // namespace rovib::levels::testing
