@@ -5,6 +5,7 @@
 #include "levels/overlap.h"
 #include "levels/ranges.h"
 #include "molecules.h"
+#include "potentials.h"
 
 #include <algorithm>
 #include <atomic>
@@ -40,13 +41,6 @@ using levels::PotentialForm;
 
 // ---- conversions --------------------------------------------------------------------------
 
-std::vector<double> VectorOf(const py::object &values, const char *name) {
-  const auto array = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(values);
-  if (!array || array.ndim() != 1)
-    throw py::value_error(std::string(name) + " must be a one-dimensional sequence of numbers");
-  return {array.data(), array.data() + array.size()};
-}
-
 py::array_t<double> ArrayOf(const std::vector<double> &values) {
   return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
 }
@@ -56,47 +50,6 @@ py::array_t<double> ViewOf(const std::vector<double> &values, const py::object &
   py::array_t<double> view(static_cast<py::ssize_t>(values.size()), values.data(), owner);
   view.attr("setflags")("write"_a = false);
   return view;
-}
-
-// The unit of the names `names` (an enumeration's, in its order) that `name` is.
-template <typename Unit, std::size_t Count>
-Unit UnitOf(const std::string &name, const std::string_view (&names)[Count], const char *what) {
-  std::string known;
-  for (std::size_t i = 0; i < Count; ++i) {
-    if (names[i] == name)
-      return static_cast<Unit>(i);
-    known += std::string(i == 0           ? ""
-                         : i + 1 == Count ? " or "
-                                          : ", ") +
-             "\"" + std::string(names[i]) + "\"";
-  }
-  throw py::value_error(std::string(what) + " must be " + known + ", not \"" + name + "\"");
-}
-
-levels::LengthUnit LengthUnitOf(const std::string &name) {
-  return UnitOf<levels::LengthUnit>(name, levels::kLengthUnitNames, "r_unit");
-}
-
-levels::EnergyUnit EnergyUnitOf(const std::string &name) {
-  return UnitOf<levels::EnergyUnit>(name, levels::kEnergyUnitNames, "energy_unit");
-}
-
-std::string NameOf(levels::LengthUnit unit) {
-  return std::string(levels::kLengthUnitNames[static_cast<std::size_t>(unit)]);
-}
-
-std::string NameOf(levels::EnergyUnit unit) {
-  return std::string(levels::kEnergyUnitNames[static_cast<std::size_t>(unit)]);
-}
-
-PotentialForm FormOf(const py::object &potential) {
-  if (py::isinstance<levels::Morse>(potential))
-    return potential.cast<levels::Morse>();
-  if (py::isinstance<levels::Series>(potential))
-    return potential.cast<levels::Series>();
-  if (py::isinstance<levels::Points>(potential))
-    return potential.cast<levels::Points>();
-  throw py::type_error("the potential must be a rovib.Morse, rovib.Series or rovib.Points");
 }
 
 std::string TextOf(const py::handle &value) {
@@ -477,113 +430,11 @@ py::array_t<double> FranckCondonOf(const py::object &lower, const py::object &up
   return factors;
 }
 
-// `potential`, refused now with the library's message when it is not one ComputeLevels takes.
-template <typename Form> Form Checked(Form potential) {
-  levels::CheckPotential(potential);
-  return potential;
-}
-
 std::string Repr(double value) {
   return py::repr(py::float_(value)).cast<std::string>();
 }
 
 // ---- the classes --------------------------------------------------------------------------
-
-void DefinePotentials(py::module_ &m) {
-  py::class_<levels::Morse>(m, "Morse",
-                            "V(r) = De (1 - exp(-beta (r - re)))^2: De in cm-1, re in angstrom, "
-                            "beta in 1/angstrom.")
-      .def(py::init([](double De, double re, double beta) {
-             return Checked(levels::Morse{De, re, beta});
-           }),
-           "De"_a, "re"_a, "beta"_a)
-      .def_static(
-          "from_constants",
-          [](double we, double wexe, double re, double reduced_mass) {
-            if (!(we > 0) || !(wexe > 0) || !(reduced_mass > 0))
-              throw py::value_error("we, wexe and reduced_mass must be positive");
-            const double Bc = levels::kRotationalFactor / reduced_mass;
-            return Checked(levels::Morse{we * we / (4 * wexe), re, std::sqrt(wexe / Bc)});
-          },
-          "we"_a, "wexe"_a, "re"_a, "reduced_mass"_a,
-          "The Morse curve of the spectroscopic constants we, wexe (cm-1) and re (angstrom) of "
-          "a molecule of reduced mass `reduced_mass` (u).")
-      .def_readonly("De", &levels::Morse::De)
-      .def_readonly("re", &levels::Morse::re)
-      .def_readonly("beta", &levels::Morse::beta)
-      .def("__repr__",
-           [](const levels::Morse &p) {
-             return "rovib.Morse(De=" + Repr(p.De) + ", re=" + Repr(p.re) +
-                    ", beta=" + Repr(p.beta) + ")";
-           })
-      .def(py::pickle([](const levels::Morse &p) { return py::make_tuple(p.De, p.re, p.beta); },
-                      [](const py::tuple &t) {
-                        return Checked(levels::Morse{t[0].cast<double>(), t[1].cast<double>(),
-                                                     t[2].cast<double>()});
-                      }));
-
-  py::class_<levels::Series>(m, "Series",
-                             "V(r) = sum_k C_k (r - re_bohr)^(k-1), k = 2, 3, ...: r in bohr, "
-                             "C_k in hartree/bohr^(k-1), as in rovib's input.")
-      .def(py::init([](double re_bohr, const py::object &coefficients) {
-             return Checked(levels::Series{re_bohr, VectorOf(coefficients, "coefficients")});
-           }),
-           "re_bohr"_a, "coefficients"_a)
-      .def_readonly("re_bohr", &levels::Series::re_bohr)
-      .def_property_readonly("coefficients",
-                             [](const levels::Series &p) { return ArrayOf(p.coefficients); })
-      .def("__repr__",
-           [](const levels::Series &p) {
-             return "rovib.Series(re_bohr=" + Repr(p.re_bohr) + ", " +
-                    std::to_string(p.coefficients.size()) + " coefficients)";
-           })
-      .def(py::pickle(
-          [](const levels::Series &p) { return py::make_tuple(p.re_bohr, p.coefficients); },
-          [](const py::tuple &t) {
-            return Checked(levels::Series{t[0].cast<double>(), t[1].cast<std::vector<double>>()});
-          }));
-
-  py::class_<levels::Points>(m, "Points",
-                             "A curve given point by point (r increasing), interpolated; the "
-                             "asymptote is the last point's value unless given.")
-      .def(py::init([](const py::object &r, const py::object &V, const std::string &r_unit,
-                       const std::string &energy_unit, std::optional<double> asymptote) {
-             levels::Points p;
-             p.r = VectorOf(r, "r");
-             p.V = VectorOf(V, "V");
-             p.r_unit = LengthUnitOf(r_unit);
-             p.energy_unit = EnergyUnitOf(energy_unit);
-             p.asymptote = asymptote;
-             return Checked(std::move(p));
-           }),
-           "r"_a, "V"_a, "r_unit"_a = "angstrom", "energy_unit"_a = "cm-1",
-           "asymptote"_a = py::none())
-      .def_property_readonly("r", [](const levels::Points &p) { return ArrayOf(p.r); })
-      .def_property_readonly("V", [](const levels::Points &p) { return ArrayOf(p.V); })
-      .def_property_readonly("r_unit", [](const levels::Points &p) { return NameOf(p.r_unit); })
-      .def_property_readonly("energy_unit",
-                             [](const levels::Points &p) { return NameOf(p.energy_unit); })
-      .def_readonly("asymptote", &levels::Points::asymptote)
-      .def("__repr__",
-           [](const levels::Points &p) {
-             return "rovib.Points(" + std::to_string(p.r.size()) + " points, r_unit=\"" +
-                    NameOf(p.r_unit) + "\", energy_unit=\"" + NameOf(p.energy_unit) + "\")";
-           })
-      .def(py::pickle(
-          [](const levels::Points &p) {
-            return py::make_tuple(p.r, p.V, static_cast<int>(p.r_unit),
-                                  static_cast<int>(p.energy_unit), p.asymptote);
-          },
-          [](const py::tuple &t) {
-            levels::Points p;
-            p.r = t[0].cast<std::vector<double>>();
-            p.V = t[1].cast<std::vector<double>>();
-            p.r_unit = static_cast<levels::LengthUnit>(t[2].cast<int>());
-            p.energy_unit = static_cast<levels::EnergyUnit>(t[3].cast<int>());
-            p.asymptote = t[4].cast<std::optional<double>>();
-            return Checked(std::move(p));
-          }));
-}
 
 constexpr const char *kLevelDoc = R"(One converged level with its normalised wave function.
 

@@ -21,16 +21,20 @@ import collections
 import os
 
 from . import _rovib
-from ._rovib import Level, LevelError, Morse, Points, Series
+from ._rovib import Dunham, Emo, LennardJones, Level, LevelError, Mlr, Morse, Points, Series
 
 __version__ = _rovib.__version__
 
 __all__ = [
+    "Dunham",
+    "Emo",
     "Grid",
+    "LennardJones",
     "Level",
     "LevelError",
     "LevelTable",
     "MissingLevel",
+    "Mlr",
     "Morse",
     "Points",
     "Series",
@@ -44,7 +48,9 @@ __all__ = [
 ]
 
 # The classes of the extension are the package's: their pickles and reprs name rovib.
-for _type in (Level, LevelError, Morse, Points, Series):
+# Every potential class of the extension (one per form) is the package's.
+assert set(_rovib.potential_classes) <= set(__all__), "a potential class the package lacks"
+for _type in (Level, LevelError) + tuple(getattr(_rovib, n) for n in _rovib.potential_classes):
     _type.__module__ = __name__
 del _type
 
@@ -226,7 +232,7 @@ def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
 
     Parameters
     ----------
-    potential : Morse, Series or Points
+    potential : Morse, Series, Points, Mlr, Emo, LennardJones or Dunham
         The curve.
     reduced_mass : float
         The reduced mass, u.
@@ -288,7 +294,7 @@ def ladder(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
 
     Parameters
     ----------
-    potential : Morse, Series or Points
+    potential : Morse, Series, Points, Mlr, Emo, LennardJones or Dunham
         The curve.
     reduced_mass : float
         The reduced mass, u.
@@ -333,7 +339,7 @@ def level(potential, reduced_mass, v=0, J=0.0, grid=None, tolerance=None):
 
     Parameters
     ----------
-    potential : Morse, Series or Points
+    potential : Morse, Series, Points, Mlr, Emo, LennardJones or Dunham
         The curve.
     reduced_mass : float
         The reduced mass, u.

@@ -14,9 +14,20 @@ _GridArgument = Union[Tuple[float, float, int], Sequence[float], Mapping[str, fl
 
 class LevelError(ValueError): ...
 
-# The potential classes as they are today; their owner extends these stubs with the classes.
+# The potential classes, one per form of the level library (docs/forms.md).
 class Morse:
-    def __init__(self, De: float, re: float, beta: float) -> None: ...
+    # V(r) in cm-1 (r in angstrom), plus J(J+1) hbar^2/(2 mu r^2) when J is given.
+    def __call__(
+        self, r: _Numbers, J: Optional[float] = None, reduced_mass: Optional[float] = None
+    ) -> Any: ...
+    def __init__(
+        self,
+        De: float = ...,
+        re: float = ...,
+        beta: float = ...,
+        we: Optional[float] = None,
+        wexe: Optional[float] = None,
+    ) -> None: ...
     @staticmethod
     def from_constants(we: float, wexe: float, re: float, reduced_mass: float) -> Morse: ...
     @property
@@ -25,8 +36,16 @@ class Morse:
     def re(self) -> float: ...
     @property
     def beta(self) -> float: ...
+    @property
+    def we(self) -> Optional[float]: ...
+    @property
+    def wexe(self) -> Optional[float]: ...
 
 class Series:
+    # V(r) in cm-1 (r in angstrom), plus J(J+1) hbar^2/(2 mu r^2) when J is given.
+    def __call__(
+        self, r: _Numbers, J: Optional[float] = None, reduced_mass: Optional[float] = None
+    ) -> Any: ...
     def __init__(self, re_bohr: float, coefficients: _Numbers) -> None: ...
     @property
     def re_bohr(self) -> float: ...
@@ -34,6 +53,10 @@ class Series:
     def coefficients(self) -> numpy.ndarray: ...
 
 class Points:
+    # V(r) in cm-1 (r in angstrom), plus J(J+1) hbar^2/(2 mu r^2) when J is given.
+    def __call__(
+        self, r: _Numbers, J: Optional[float] = None, reduced_mass: Optional[float] = None
+    ) -> Any: ...
     def __init__(
         self,
         r: _Numbers,
@@ -41,6 +64,10 @@ class Points:
         r_unit: str = "angstrom",
         energy_unit: str = "cm-1",
         asymptote: Optional[float] = None,
+        tail: str = "exponential",
+        tail_m: Sequence[int] = ...,
+        tail_C: _Numbers = ...,
+        inner_wall: str = "exponential",
     ) -> None: ...
     @property
     def r(self) -> numpy.ndarray: ...
@@ -52,8 +79,80 @@ class Points:
     def energy_unit(self) -> str: ...
     @property
     def asymptote(self) -> Optional[float]: ...
+    @property
+    def tail(self) -> str: ...
+    @property
+    def tail_m(self) -> List[int]: ...
+    @property
+    def tail_C(self) -> numpy.ndarray: ...
+    @property
+    def inner_wall(self) -> str: ...
 
-_Potential = Union[Morse, Series, Points]
+class Mlr:
+    # V(r) in cm-1 (r in angstrom), plus J(J+1) hbar^2/(2 mu r^2) when J is given.
+    def __call__(
+        self, r: _Numbers, J: Optional[float] = None, reduced_mass: Optional[float] = None
+    ) -> Any: ...
+    def __init__(
+        self,
+        De: float,
+        re: float,
+        p: int,
+        beta: _Numbers,
+        m: Sequence[int],
+        C: _Numbers,
+        q: int = ...,
+        r_ref: Optional[float] = None,
+        damping: str = "none",
+        damping_b: Optional[float] = None,
+    ) -> None: ...
+    De: float
+    re: float
+    p: int
+    beta: numpy.ndarray
+    m: List[int]
+    C: numpy.ndarray
+    q: int
+    r_ref: Optional[float]
+    damping: str
+    damping_b: Optional[float]
+
+class Emo:
+    # V(r) in cm-1 (r in angstrom), plus J(J+1) hbar^2/(2 mu r^2) when J is given.
+    def __call__(
+        self, r: _Numbers, J: Optional[float] = None, reduced_mass: Optional[float] = None
+    ) -> Any: ...
+    def __init__(
+        self, De: float, re: float, p: int, beta: _Numbers, r_ref: Optional[float] = None
+    ) -> None: ...
+    De: float
+    re: float
+    p: int
+    beta: numpy.ndarray
+    r_ref: Optional[float]
+
+class LennardJones:
+    # V(r) in cm-1 (r in angstrom), plus J(J+1) hbar^2/(2 mu r^2) when J is given.
+    def __call__(
+        self, r: _Numbers, J: Optional[float] = None, reduced_mass: Optional[float] = None
+    ) -> Any: ...
+    def __init__(self, De: float, re: float, n: int = 12, m: int = 6) -> None: ...
+    De: float
+    re: float
+    n: int
+    m: int
+
+class Dunham:
+    # V(r) in cm-1 (r in angstrom), plus J(J+1) hbar^2/(2 mu r^2) when J is given.
+    def __call__(
+        self, r: _Numbers, J: Optional[float] = None, reduced_mass: Optional[float] = None
+    ) -> Any: ...
+    def __init__(self, re: float, a0: float, a: _Numbers = ...) -> None: ...
+    re: float
+    a0: float
+    a: numpy.ndarray
+
+_Potential = Union[Morse, Series, Points, Mlr, Emo, LennardJones, Dunham]
 
 class Level:
     @property

@@ -269,7 +269,7 @@ struct JSearch {
 LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
                          const LevelRequest &request) {
   CheckRequest(reduced_mass, request);
-  const Curve curve(potential);
+  const Curve curve(potential, reduced_mass);
   const double Bc = kRotationalFactor / reduced_mass;
   CheckLevelCount(curve, Bc, request);
   LevelTable table;

@@ -44,11 +44,15 @@ inline void ThrowIfCancelled(const std::atomic<bool> *cancel) {
     throw Cancelled();
 }
 
-// V(r) = De (1 - exp(-beta (r - re)))^2: De in cm-1, re in angstrom, beta in 1/angstrom.
+// V(r) = De (1 - exp(-beta (r - re)))^2: De in cm-1, re in angstrom, beta in 1/angstrom; or
+// given by the spectroscopic constants we and wexe (cm-1) instead of De and beta, which then
+// follow from the molecule's reduced mass: De = we^2/(4 wexe), beta = sqrt(wexe/Bc).
 struct Morse {
   double De = 0;
   double re = 0;
   double beta = 0;
+  std::optional<double> we = std::nullopt;
+  std::optional<double> wexe = std::nullopt;
 };
 
 // V(r) = sum_k coefficients[k-2] (r - re_bohr)^(k-1) for k = 2, 3, ...: r in bohr, coefficient k
@@ -64,17 +68,80 @@ enum class EnergyUnit { Wavenumber, Hartree, ElectronVolt };
 inline constexpr std::string_view kLengthUnitNames[] = {"angstrom", "bohr"};
 inline constexpr std::string_view kEnergyUnitNames[] = {"cm-1", "hartree", "eV"};
 
+// How a table's curve goes on beyond its last point, and below its first.
+enum class TableTail { Exponential, InversePower };
+inline constexpr std::string_view kTableTailNames[] = {"exponential", "inverse-power"};
+enum class InnerWall { Exponential, InversePower };
+inline constexpr std::string_view kInnerWallNames[] = {"exponential", "inverse-power"};
+
 // A curve given point by point (r strictly increasing, at least 4 points), interpolated; the
-// asymptote is the last point's value unless given (in energy_unit).
+// asymptote is the last point's value unless given (in energy_unit). Beyond the last point the
+// curve approaches the asymptote exponentially, or as A - sum C_m/r^m (tail_m, tail_C in cm-1
+// angstrom^m; without tail_C, A and the C_m are fitted to the last points); below the first it
+// rises as an exponential wall or as an inverse power, either matching the first point's value
+// and slope.
 struct Points {
   std::vector<double> r;
   std::vector<double> V;
   LengthUnit r_unit = LengthUnit::Angstrom;
   EnergyUnit energy_unit = EnergyUnit::Wavenumber;
-  std::optional<double> asymptote;
+  std::optional<double> asymptote = std::nullopt;
+  TableTail tail = TableTail::Exponential;
+  std::vector<int> tail_m = {};
+  std::vector<double> tail_C = {};
+  InnerWall inner_wall = InnerWall::Exponential;
 };
 
-using PotentialForm = std::variant<Morse, Series, Points>;
+// The Morse/long-range form (Le Roy and Henderson 2007; Le Roy et al. 2009, 2011):
+// V(r) = De [1 - (u_LR(r)/u_LR(re)) exp(-beta(r) y_p(r; re))]^2, u_LR(r) = sum_i D_m(r) C_i/r^m_i,
+// beta(r) = beta_inf y_p(r; r_ref) + (1 - y_p(r; r_ref)) sum_i beta_i y_q(r; r_ref)^i,
+// beta_inf = ln(2 De/u_LR(re)), y_p(r; a) = (r^p - a^p)/(r^p + a^p). De in cm-1, r in angstrom,
+// C_i in cm-1 angstrom^m_i; D_m = 1, or Tang and Toennies' damping of range `damping_b`
+// (1/angstrom): 1 - exp(-b r) sum_{k<=m} (b r)^k/k!.
+enum class Damping { None, TangToennies };
+inline constexpr std::string_view kDampingNames[] = {"none", "tang-toennies"};
+struct Mlr {
+  double De = 0;
+  double re = 0;
+  int p = 0;
+  int q = 0;                   // 0: the same as p
+  std::optional<double> r_ref; // angstrom; nullopt: re
+  std::vector<double> beta;    // beta_0, beta_1, ...
+  std::vector<int> m;          // the powers of the long-range terms
+  std::vector<double> C;       // their coefficients, cm-1 angstrom^m
+  Damping damping = Damping::None;
+  std::optional<double> damping_b; // 1/angstrom
+};
+
+// The expanded Morse oscillator: V(r) = De [1 - exp(-beta(r) (r - re))]^2 with
+// beta(r) = sum_i beta_i y_p(r; r_ref)^i: De in cm-1, re and r_ref (nullopt: re) in angstrom,
+// beta_i in 1/angstrom.
+struct Emo {
+  double De = 0;
+  double re = 0;
+  int p = 0;
+  std::optional<double> r_ref;
+  std::vector<double> beta;
+};
+
+// The Lennard-Jones (n, m) curve, n > m: V(r) = De [m (re/r)^n - n (re/r)^m]/(n - m) + De, from
+// 0 at its minimum re (angstrom) to De (cm-1) far away.
+struct LennardJones {
+  double De = 0;
+  double re = 0;
+  int n = 12;
+  int m = 6;
+};
+
+// Dunham's expansion: V(r) = a0 xi^2 (1 + a1 xi + a2 xi^2 + ...), xi = (r - re)/re; a0 in cm-1,
+// re in angstrom, a = [a1, a2, ...] dimensionless.
+struct Dunham {
+  double re = 0;
+  double a0 = 0;
+  std::vector<double> a;
+};
+
+using PotentialForm = std::variant<Morse, Series, Points, Mlr, Emo, LennardJones, Dunham>;
 
 // The fewest intervals a grid may have.
 inline constexpr int kFewestIntervals = 8;

@@ -1,72 +1,70 @@
-// The three potential forms as one curve V(r): r in angstrom, V in cm-1, checked on the way in,
-// with the well, the asymptote and what is assumed outside a table.
+// Every potential form as one curve V(r): r in angstrom, V in cm-1, checked on the way in, with
+// the well, the asymptote and what is assumed outside a table.
 #pragma once
 
+#include "levels/form_models.h"
 #include "levels/levels.h"
-#include "levels/spline.h"
 
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace rovib::levels {
 
+namespace detail {
+template <typename Variant> struct ModelsOf;
+template <typename... Form> struct ModelsOf<std::variant<Form...>> {
+  using Type = std::variant<typename ModelFor<Form>::Type...>;
+};
+} // namespace detail
+
+// The model of each alternative of PotentialForm, in its order.
+using CurveModel = detail::ModelsOf<PotentialForm>::Type;
+
 // A validated potential, callable from any number of threads at once.
 class Curve {
 public:
-  // Checks `form` and converts it to angstrom and cm-1; throws LevelError on bad data.
-  explicit Curve(const PotentialForm &form);
+  // Checks `form` and converts it to angstrom and cm-1; throws LevelError on bad data. The
+  // reduced mass (u; 0 when unknown) is needed only by forms given by spectroscopic constants.
+  explicit Curve(const PotentialForm &form, double reduced_mass = 0);
 
   // V(r) in cm-1, r in angstrom.
-  double operator()(double r) const;
+  double operator()(double r) const {
+    return std::visit([r](const auto &model) { return model(r); }, model_);
+  }
   // V at r_min + i h for i = 0..intervals.
   std::vector<double> Sample(double r_min, double h, int intervals) const;
+  // V at each of `r`.
+  std::vector<double> Values(const std::vector<double> &r) const;
 
   // The bottom of the well (angstrom, cm-1), located to about 1e-4 angstrom.
-  double RWell() const { return r_well_; }
-  double VWell() const { return V_well_; }
+  double RWell() const { return hints_.r_well; }
+  double VWell() const { return hints_.well_V; }
   // The energy levels must lie below (series: the lower of its values at its well's edges).
-  double Asymptote() const { return asymptote_; }
+  double Asymptote() const { return hints_.asymptote; }
   // The well's depth below the asymptote, and whether there is a well at all.
-  double Depth() const { return asymptote_ - V_well_; }
+  double Depth() const { return hints_.asymptote - hints_.well_V; }
   bool HasWell() const { return Depth() > 0; }
   // How far a grid may reach (series: to its barriers, else 0.02 and Re + 20 angstrom; otherwise
   // 0 and +inf).
-  double RInnerLimit() const { return r_inner_limit_; }
-  double ROuterLimit() const { return r_outer_limit_; }
-  bool IsSeries() const { return kind_ == Kind::Series; }
+  double RInnerLimit() const { return hints_.r_inner_limit; }
+  double ROuterLimit() const { return hints_.r_outer_limit; }
+  // Whether the well ends at the curve's own barriers, as a series' does.
+  bool IsSeries() const { return hints_.barrier_bounded; }
   // Whether r lies outside the points a table gives, where the curve is extended (angstrom;
   // never for the other forms).
   bool BeyondTable(double r) const {
-    return kind_ == Kind::Points && (r < spline_.Front() || r > spline_.Back());
+    return hints_.table && (r < hints_.table_front || r > hints_.table_back);
   }
+  // Everything the form's model says about its well.
+  const WellHints &Hints() const { return hints_; }
   // One line each on the form, its units and what is assumed outside a table.
   const std::vector<std::string> &Notes() const { return notes_; }
 
 private:
-  enum class Kind { Morse, Series, Points };
-  double SeriesValue(double r) const;
-  double PointsValue(double r) const;
-  void FindSeriesWell();
-
-  Kind kind_ = Kind::Morse;
-  Morse morse_;
-  Series series_;
-  CubicSpline spline_;
-  double inner_decay_ = 0; // 1/angstrom; 0: extended linearly
-  double outer_decay_ = 0; // 1/angstrom; 0: constant beyond the table
-  double r_well_ = 0, V_well_ = 0, asymptote_ = 0;
-  double r_inner_limit_ = 0, r_outer_limit_ = 0;
+  CurveModel model_;
+  WellHints hints_;
   std::vector<std::string> notes_;
 };
-
-// Where a curve stops being a well, walking from `from` by `step` (angstrom, either sign) until
-// `until`: a barrier (V falls) or a turn (V's slope, having fallen past the inflection, rises
-// again, as a truncated series does where it leaves the curve it came from).
-struct WellEdge {
-  enum class Kind { Barrier, Turn, None } kind = Kind::None;
-  double r = 0;
-  double V = 0;
-};
-WellEdge ScanForWellEdge(const Curve &V, double from, double step, double until);
 
 } // namespace rovib::levels

@@ -41,21 +41,26 @@ void CheckEnergy(const std::string &what, double value, double factor, const std
 
 } // namespace
 
-void CheckScaleLimits(const PotentialForm &potential) {
-  if (const auto *morse = std::get_if<Morse>(&potential)) {
-    CheckEnergy("morse potential: De", morse->De, 1.0, "cm-1");
-    CheckLength("morse potential: re", morse->re, 1.0, "angstrom");
-    return;
-  }
-  if (const auto *series = std::get_if<Series>(&potential)) {
-    CheckLength("series potential: re_bohr", series->re_bohr, kBohrInAngstrom, "bohr");
-    for (std::size_t k = 0; k < series->coefficients.size(); ++k)
-      CheckEnergy("series potential: coefficient C" + std::to_string(k + 2),
-                  series->coefficients[k], kHartreeInWavenumbers,
-                  k == 0 ? std::string("hartree/bohr") : "hartree/bohr^" + std::to_string(k + 1));
-    return;
-  }
-  const auto &points = std::get<Points>(potential);
+namespace {
+
+void CheckScalesOf(const Morse &morse) {
+  CheckEnergy("morse potential: De", morse.De, 1.0, "cm-1");
+  CheckLength("morse potential: re", morse.re, 1.0, "angstrom");
+  if (morse.we)
+    CheckEnergy("morse potential: we", *morse.we, 1.0, "cm-1");
+  if (morse.wexe)
+    CheckEnergy("morse potential: wexe", *morse.wexe, 1.0, "cm-1");
+}
+
+void CheckScalesOf(const Series &series) {
+  CheckLength("series potential: re_bohr", series.re_bohr, kBohrInAngstrom, "bohr");
+  for (std::size_t k = 0; k < series.coefficients.size(); ++k)
+    CheckEnergy("series potential: coefficient C" + std::to_string(k + 2), series.coefficients[k],
+                kHartreeInWavenumbers,
+                k == 0 ? std::string("hartree/bohr") : "hartree/bohr^" + std::to_string(k + 1));
+}
+
+void CheckScalesOf(const Points &points) {
   const bool bohr = points.r_unit == LengthUnit::Bohr;
   const double length = bohr ? kBohrInAngstrom : 1.0;
   const std::string length_unit = bohr ? "bohr" : "angstrom";
@@ -69,6 +74,40 @@ void CheckScaleLimits(const PotentialForm &potential) {
   }
   if (points.asymptote)
     CheckEnergy("points potential: the asymptote", *points.asymptote, energy, energy_unit);
+}
+
+// The depth and the equilibrium distance of the forms that have both, and a reference radius.
+template <typename Form> void CheckWell(const char *name, const Form &form) {
+  CheckEnergy(std::string(name) + " potential: De", form.De, 1.0, "cm-1");
+  CheckLength(std::string(name) + " potential: re", form.re, 1.0, "angstrom");
+}
+
+void CheckScalesOf(const Mlr &mlr) {
+  CheckWell("mlr", mlr);
+  if (mlr.r_ref)
+    CheckLength("mlr potential: r_ref", *mlr.r_ref, 1.0, "angstrom");
+}
+
+void CheckScalesOf(const Emo &emo) {
+  CheckWell("emo", emo);
+  if (emo.r_ref)
+    CheckLength("emo potential: r_ref", *emo.r_ref, 1.0, "angstrom");
+}
+
+void CheckScalesOf(const LennardJones &lj) {
+  CheckWell("lennard_jones", lj);
+}
+
+void CheckScalesOf(const Dunham &dunham) {
+  CheckEnergy("dunham potential: a0", dunham.a0, 1.0, "cm-1");
+  CheckLength("dunham potential: re", dunham.re, 1.0, "angstrom");
+}
+
+} // namespace
+
+// One overload a form: a form without one fails to compile here.
+void CheckScaleLimits(const PotentialForm &potential) {
+  std::visit([](const auto &form) { CheckScalesOf(form); }, potential);
 }
 
 } // namespace rovib::levels

@@ -5,7 +5,8 @@
 #include "levels_cli/input_error.h"
 #include "levels_cli/input_file.h"
 #include "levels_cli/input_nesting.h"
-#include "levels_cli/points_file.h"
+#include "levels_cli/potential_input.h"
+#include "levels_cli/toml_number.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -115,25 +116,12 @@ public:
   double Number(const toml::node &node, std::string_view key) const {
     if (!node.is_number())
       Fail(node.source(), key, fmt::format("must be a number, not {}", TypeName(node.type())));
-    if (node.is_integer())
-      return ExactInteger(node, key);
-    const double value = node.as_floating_point()->get();
+    const std::optional<double> exact = ExactNumber(node);
+    if (!exact)
+      Fail(node.source(), key, InexactIntegerReason(node));
+    const double value = *exact;
     if (!std::isfinite(value))
       Fail(node.source(), key, "must be a finite number");
-    return value;
-  }
-
-  // An integer is taken where a double holds it exactly, as every one up to 2^53 and many beyond;
-  // any other is refused rather than rounded.
-  double ExactInteger(const toml::node &node, std::string_view key) const {
-    const std::int64_t integer = node.as_integer()->get();
-    const double value = static_cast<double>(integer);
-    // 2^63 is the double nearest to the largest integers, and no int64_t.
-    if (value >= 9223372036854775808.0 || static_cast<std::int64_t>(value) != integer)
-      Fail(node.source(), key,
-           fmt::format("the integer {} is beyond what double precision holds exactly: write "
-                       "it as a floating-point number ({}.0) to have it rounded",
-                       integer, integer));
     return value;
   }
 
@@ -260,80 +248,6 @@ double ReducedMass(const TomlReader &reader, const toml::table &molecule, std::s
   return levels::ReducedMassOf(*isotopes[0], *isotopes[1], charge_number);
 }
 
-levels::Morse ReadMorse(const TomlReader &reader, const toml::table &potential) {
-  reader.CheckKeys(potential, "potential", {"form", "De", "re", "beta"}, " of form \"morse\"");
-  levels::Morse morse;
-  morse.De = reader.Positive(reader.Required(potential, "potential", "De", "the well depth (cm-1)"),
-                             "potential.De");
-  morse.re = reader.Positive(
-      reader.Required(potential, "potential", "re", "the equilibrium distance (angstrom)"),
-      "potential.re");
-  morse.beta = reader.Positive(
-      reader.Required(potential, "potential", "beta", "the range parameter (1/angstrom)"),
-      "potential.beta");
-  return morse;
-}
-
-levels::Series ReadSeries(const TomlReader &reader, const toml::table &potential) {
-  reader.CheckKeys(potential, "potential", {"form", "re_bohr", "coefficients"},
-                   " of form \"series\"");
-  levels::Series series;
-  series.re_bohr = reader.Positive(
-      reader.Required(potential, "potential", "re_bohr", "the expansion centre (bohr)"),
-      "potential.re_bohr");
-  const toml::array &coefficients =
-      reader.Array(reader.Required(potential, "potential", "coefficients",
-                                   "the coefficients [C2, C3, ...] (hartree/bohr^(k-1))"),
-                   "potential.coefficients");
-  for (std::size_t k = 0; k < coefficients.size(); ++k)
-    series.coefficients.push_back(
-        reader.Number(coefficients[k], fmt::format("potential.coefficients[{}]", k)));
-  return series;
-}
-
-levels::Points ReadPoints(const TomlReader &reader, const toml::table &potential) {
-  reader.CheckKeys(potential, "potential", {"form", "file", "r_unit", "energy_unit", "asymptote"},
-                   " of form \"points\"");
-  levels::Points points;
-  const toml::node &file =
-      reader.Required(potential, "potential", "file", "the file of the points (r V)");
-  const std::filesystem::path name = reader.String(file, "potential.file");
-  const std::filesystem::path where =
-      name.is_absolute() ? name : std::filesystem::path(reader.path()).parent_path() / name;
-  try {
-    CurvePoints curve = ParsePoints(ReadTextFile(where.string()), where.string());
-    points.r = std::move(curve.r);
-    points.V = std::move(curve.V);
-  } catch (const std::runtime_error &error) {
-    reader.Fail(file.source(), "potential.file", error.what());
-  }
-  points.r_unit = static_cast<levels::LengthUnit>(reader.Choice(
-      reader.Required(potential, "potential", "r_unit", "the unit of r, \"angstrom\" or \"bohr\""),
-      "potential.r_unit",
-      {std::begin(levels::kLengthUnitNames), std::end(levels::kLengthUnitNames)}));
-  points.energy_unit = static_cast<levels::EnergyUnit>(
-      reader.Choice(reader.Required(potential, "potential", "energy_unit",
-                                    "the unit of V, \"cm-1\", \"hartree\" or \"eV\""),
-                    "potential.energy_unit",
-                    {std::begin(levels::kEnergyUnitNames), std::end(levels::kEnergyUnitNames)}));
-  if (const toml::node *asymptote = potential.get("asymptote"))
-    points.asymptote = reader.Number(*asymptote, "potential.asymptote");
-  return points;
-}
-
-levels::PotentialForm ReadPotential(const TomlReader &reader, const toml::table &potential) {
-  const toml::node &form =
-      reader.Required(potential, "potential", "form", "form = \"morse\", \"series\" or \"points\"");
-  switch (reader.Choice(form, "potential.form", {"morse", "series", "points"})) {
-  case 0:
-    return ReadMorse(reader, potential);
-  case 1:
-    return ReadSeries(reader, potential);
-  default:
-    return ReadPoints(reader, potential);
-  }
-}
-
 std::optional<levels::GridSpec> ReadGrid(const TomlReader &reader, const toml::table &grid) {
   reader.CheckKeys(grid, "grid", {"r_min", "r_max", "intervals"});
   if (grid.empty())
@@ -440,7 +354,7 @@ Input ParseInput(std::string_view text, const std::string &path) {
   if (const toml::node *name = molecule.get("name"))
     input.name = reader.String(*name, "molecule.name");
   input.reduced_mass = ReducedMass(reader, molecule, input.mass_source);
-  input.potential = ReadPotential(reader, reader.RequiredSection(top, "potential"));
+  input.potential = ReadPotential(reader.RequiredSection(top, "potential"), path);
   if (const toml::table *grid = reader.Section(top, "grid"))
     input.request.grid = ReadGrid(reader, *grid);
   if (const toml::table *table = reader.Section(top, "levels"))

@@ -4,8 +4,10 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <cmath>
 #include <fmt/format.h>
 #include <map>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -18,9 +20,10 @@ namespace {
 
 std::string Footer() {
   return fmt::format(
-      "Finds every bound level asked for of a diatomic potential (Morse, a power series or a\n"
-      "curve given point by point) by its node count and Cooley's energy correction, and prints\n"
-      "one row per level: v J E Bv Dv Hv r_mean r_inner r_outer passes warnings.\n"
+      "Finds every bound level asked for of a diatomic potential (Morse, MLR, EMO,\n"
+      "Lennard-Jones, Dunham, a power series or a curve given point by point) by its node\n"
+      "count and Cooley's energy correction, and prints one row per level:\n"
+      "v J E Bv Dv Hv r_mean r_inner r_outer passes warnings.\n"
       "\n"
       "Constants (CODATA 2018): 1 hartree = {} cm-1, 1 bohr = {} angstrom,\n"
       "hbar^2/(2 u angstrom^2) = {} cm-1, 1 eV = {} cm-1.\n"
@@ -44,6 +47,40 @@ std::string ThreadCountProblem(const std::string &text) {
   if (digits && error == std::errc() && stop == end && count >= 1 && count <= kMostJobs)
     return "";
   return fmt::format("'{}' is not a whole number from 1 to {}", text, kMostJobs);
+}
+
+// "R_MIN,R_MAX,N" read, or nullopt when it is not 0 < R_MIN < R_MAX and N a whole number of 1
+// or more.
+std::optional<levels::GridSpec> ReadCurveGrid(const std::string &text) {
+  levels::GridSpec grid;
+  const std::size_t first = text.find(','), second = text.find(',', first + 1);
+  if (first == std::string::npos || second == std::string::npos)
+    return std::nullopt;
+  const char *begin = text.data();
+  const char *end = begin + text.size();
+  const auto a = std::from_chars(begin, begin + first, grid.r_min);
+  const auto b = std::from_chars(begin + first + 1, begin + second, grid.r_max);
+  const auto n = std::from_chars(begin + second + 1, end, grid.intervals);
+  if (a.ec != std::errc() || a.ptr != begin + first || b.ec != std::errc() ||
+      b.ptr != begin + second || n.ec != std::errc() || n.ptr != end)
+    return std::nullopt;
+  if (!(std::isfinite(grid.r_min) && grid.r_min > 0 && std::isfinite(grid.r_max) &&
+        grid.r_max > grid.r_min && grid.intervals >= 1 &&
+        grid.intervals <= levels::kMostGridIntervals))
+    return std::nullopt;
+  return grid;
+}
+
+std::string CurveGridProblem(const std::string &text) {
+  if (ReadCurveGrid(text))
+    return "";
+  return fmt::format("'{}' is not R_MIN,R_MAX,N with 0 < R_MIN < R_MAX (angstrom) and N from 1 "
+                     "to {}",
+                     text, levels::kMostGridIntervals);
+}
+
+levels::GridSpec CurveGridOf(const std::string &text) {
+  return *ReadCurveGrid(text);
 }
 
 } // namespace
@@ -80,8 +117,24 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, int default_jobs
       ->type_name("N")
       ->option_text("N");
 
+  CLI::Option *curve = app.add_flag("--curve", options.curve,
+                                    "print r and V(r) of INPUT's potential instead of its levels");
+  std::string curve_grid;
+  app.add_option("--grid", curve_grid,
+                 "with --curve: N + 1 radii from R_MIN to R_MAX (angstrom)\n"
+                 "(default: about the well)")
+      ->check(CLI::Validator(CurveGridProblem, ""))
+      ->option_text("R_MIN,R_MAX,N")
+      ->needs(curve);
+  app.add_option("--J", options.curve_J, "with --curve: add the centrifugal term of J, and V + it")
+      ->check(CLI::NonNegativeNumber)
+      ->option_text("J")
+      ->needs(curve);
+
   try {
     app.parse(argc, argv);
+    if (!curve_grid.empty())
+      options.curve_grid = CurveGridOf(curve_grid);
     options.format = formats.at(format);
   } catch (const CLI::CallForHelp &) {
     line.action = CommandLine::Action::Print;

@@ -2,6 +2,7 @@
 // functions and the number of threads.
 #pragma once
 
+#include "levels/levels.h"
 #include "levels_cli/table_writer.h"
 
 #include <optional>
@@ -16,6 +17,9 @@ struct Options {
   std::optional<std::string> wavefunctions; // folder for v{v}_J{J}.tsv
   std::optional<std::string> franck_condon; // the upper state's input: print the FCF table
   int jobs = 1;
+  bool curve = false;                         // print the potential instead of the levels
+  std::optional<levels::GridSpec> curve_grid; // --grid r_min,r_max,n for --curve
+  std::optional<double> curve_J;              // --J for --curve: add the centrifugal term
 };
 
 /// The command line read: a run, a text to print (--help, --version: status 0) or a usage

@@ -2,6 +2,7 @@
 
 #include "levels/levels.h"
 #include "levels/overlap.h"
+#include "levels_cli/curve_table.h"
 #include "levels_cli/input.h"
 #include "levels_cli/input_error.h"
 #include "levels_cli/options.h"
@@ -58,6 +59,13 @@ std::string FranckCondonTable(const levels::LevelTable &lower, const levels::Lev
   return text;
 }
 
+// The table of --curve.
+RunResult CurveOf(const Input &input, const Options &options) {
+  return {0,
+          FormatCurve(input, options.input, {options.curve_grid, options.curve_J}, options.format),
+          ""};
+}
+
 // The run itself; every failure is thrown, and `computing` names the input being computed.
 RunResult Run(int argc, const char *const *argv, std::string &computing) {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -72,6 +80,9 @@ RunResult Run(int argc, const char *const *argv, std::string &computing) {
   }
   const Options &options = line.options;
   Input input = ReadInput(options.input);
+  computing = options.input;
+  if (options.curve)
+    return CurveOf(input, options);
   input.request.jobs = options.jobs;
   input.request.wavefunctions =
       options.wavefunctions.has_value() || options.franck_condon.has_value();

@@ -170,8 +170,9 @@ TEST(ReadInput, RefusesWrongInputsNamingFileLineAndKey) {
        "in.toml:2:8: molecule.name: must be a string, not an integer"},
       // The potential.
       {kMolecule + "[potential]\nDe = 1\n", "in.toml:3:1: potential.form: missing key"},
-      {kMolecule + "[potential]\nform = \"rkr\"\n",
-       "in.toml:4:8: potential.form: must be \"morse\" or \"series\" or \"points\", not \"rkr\""},
+      {kMolecule + "[potential]\nform = \"lippincott\"\n",
+       "in.toml:4:8: potential.form: must be \"morse\" or \"series\" or \"points\" or \"mlr\" or "
+       "\"emo\" or \"lennard_jones\" or \"dunham\""},
       {kMolecule + "[potential]\nform = \"morse\"\nDe = 1\nre = 1\n",
        "in.toml:3:1: potential.beta: missing key: give the range parameter (1/angstrom)"},
       {kMolecule + "[potential]\nform = \"morse\"\nDe = 0\nre = 1\nbeta = 1\n",

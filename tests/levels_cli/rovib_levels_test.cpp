@@ -461,7 +461,7 @@ TEST_F(RovibLevelsTest, WavefunctionsAreWrittenWithCare) {
 
 // Every format read back by a real parser (Python's json and csv) although the molecule's name
 // holds a newline, tabs and commas that would forge a row, and the input's file name is no
-// UTF-8; the Franck-Condon table too.
+// UTF-8; the Franck-Condon table and the curve too.
 TEST_F(RovibLevelsTest, EveryFormatParsesWithARealParser) {
   if (!Exists("/usr/bin/python3"))
     GTEST_SKIP() << "python3 is not installed";
@@ -476,7 +476,7 @@ if kind == "json":
     def no_constant(name):
         raise ValueError("not JSON: " + name)
     table = json.loads(text, parse_constant=no_constant)
-    found = table["levels"] if "levels" in table else table["franck_condon"]
+    found = next(table[key] for key in ("levels", "franck_condon", "curve") if key in table)
 else:
     lines = [line for line in text.split("\n") if line and not line.startswith("#")]
     found = list(csv.reader(io.StringIO("\n".join(lines)), delimiter="," if kind == "csv" else "\t",
@@ -486,19 +486,25 @@ else:
     assert all("-99999" not in row for row in found), found
 assert len(found) == rows, (len(found), rows)
 )");
+  // The table of levels, the Franck-Condon table and the curve, with their row counts.
+  const struct {
+    const char *what;
+    std::vector<std::string> arguments;
+    const char *rows;
+  } tables[] = {{"levels", {}, "2"},
+                {"franck-condon", {"--franck-condon", name}, "4"},
+                {"curve", {"--curve", "--grid", "1.0,1.2,4"}, "5"}};
   for (const char *format : {"tsv", "csv", "json"}) {
-    for (const bool franck_condon : {false, true}) {
+    for (const auto &table : tables) {
       std::vector<std::string> arguments = {name, "--format", format};
-      if (franck_condon)
-        arguments.insert(arguments.end(), {"--franck-condon", name});
+      arguments.insert(arguments.end(), table.arguments.begin(), table.arguments.end());
       const ProcessResult run = Run(arguments);
-      ASSERT_EQ(0, run.status) << run.err;
+      ASSERT_EQ(0, run.status) << table.what << ": " << run.err;
       WriteFile(work_ / "out", run.out);
       RunOptions options;
-      options.arguments = {"check.py", format, "out", franck_condon ? "4" : "2"};
+      options.arguments = {"check.py", format, "out", table.rows};
       const ProcessResult check = RunBinary("/usr/bin/python3", work_.path(), "", options);
-      EXPECT_EQ(0, check.status) << format << (franck_condon ? " franck-condon" : "") << ": "
-                                 << check.err << "\nof:\n"
+      EXPECT_EQ(0, check.status) << format << " " << table.what << ": " << check.err << "\nof:\n"
                                  << run.out;
     }
   }
