@@ -6,6 +6,7 @@
 #include "levels/ranges.h"
 #include "molecules.h"
 #include "potentials.h"
+#include "transitions.h"
 
 #include <algorithm>
 #include <atomic>
@@ -209,7 +210,7 @@ std::optional<levels::GridSpec> GridOf(const py::object &grid) {
 
 levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const py::object &grid,
                                const py::object &tolerance, const py::object &jobs,
-                               bool wavefunctions) {
+                               bool wavefunctions, bool quasibound = false) {
   levels::LevelRequest request;
   request.J = RotationalNumbersOf(J);
   request.v = VibrationalNumbersOf(v);
@@ -220,6 +221,7 @@ levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const p
   if (request.jobs < 1)
     throw py::value_error("jobs must be at least 1");
   request.wavefunctions = wavefunctions;
+  request.quasibound = quasibound;
   return request;
 }
 
@@ -293,9 +295,9 @@ std::string WarningText(const Level &level) {
 // [(v, J, reason) of each level missing], reduced_mass), for rovib.levels to wrap.
 py::tuple Levels(const py::object &potential, double reduced_mass, const py::object &J,
                  const py::object &v, const py::object &grid, const py::object &tolerance,
-                 const py::object &jobs) {
+                 const py::object &jobs, bool quasibound) {
   const LevelTable table =
-      Compute(potential, reduced_mass, RequestOf(J, v, grid, tolerance, jobs, false));
+      Compute(potential, reduced_mass, RequestOf(J, v, grid, tolerance, jobs, false, quasibound));
   WarnMissing(table);
   const auto n = static_cast<py::ssize_t>(table.levels.size());
   py::array_t<std::int64_t> vs(n), passes(n);
@@ -326,6 +328,16 @@ py::tuple Levels(const py::object &potential, double reduced_mass, const py::obj
   columns["r_inner"] = ArrayOf(r_inner);
   columns["r_outer"] = ArrayOf(r_outer);
   columns["passes"] = passes;
+  if (quasibound) {
+    std::vector<double> width;
+    py::array_t<bool> flag(n);
+    for (py::ssize_t i = 0; i < n; ++i) {
+      width.push_back(table.levels[static_cast<std::size_t>(i)].width);
+      flag.mutable_at(i) = table.levels[static_cast<std::size_t>(i)].quasibound;
+    }
+    columns["width"] = ArrayOf(width);
+    columns["quasibound"] = flag;
+  }
   columns["warnings"] = py::module_::import("numpy").attr("array")(warnings, "dtype"_a = "object");
   py::list missing;
   for (const levels::MissingLevel &level : table.missing)
@@ -483,6 +495,9 @@ void DefineLevel(py::module_ &m) {
       .def_readonly("r_mean", &Level::r_mean, "<r>, angstrom")
       .def_readonly("r_inner", &Level::r_inner, "inner classical turning point, angstrom")
       .def_readonly("r_outer", &Level::r_outer, "outer classical turning point, angstrom")
+      .def_readonly("width", &Level::width, "FWHM of a quasibound level, cm-1 (0: bound)")
+      .def_readonly("quasibound", &Level::quasibound,
+                    "above the asymptote, behind the centrifugal barrier")
       .def_property_readonly("turning_points",
                              [](const Level &l) { return py::make_tuple(l.r_inner, l.r_outer); })
       .def_readonly("passes", &Level::passes)
@@ -505,7 +520,7 @@ void DefineLevel(py::module_ &m) {
           [](const Level &l) {
             return py::make_tuple(
                 l.v, l.J, py::make_tuple(l.E, l.Bv, l.Dv, l.Hv, l.r_mean, l.r_inner, l.r_outer),
-                l.passes, l.warnings, l.r, l.psi);
+                l.passes, l.warnings, l.r, l.psi, l.width, l.quasibound);
           },
           [](const py::tuple &t) {
             Level l;
@@ -523,6 +538,10 @@ void DefineLevel(py::module_ &m) {
             l.warnings = t[4].cast<std::vector<std::string>>();
             l.r = t[5].cast<std::vector<double>>();
             l.psi = t[6].cast<std::vector<double>>();
+            if (t.size() > 8) { // a level pickled with its width
+              l.width = t[7].cast<double>();
+              l.quasibound = t[8].cast<bool>();
+            }
             return l;
           }));
 }
@@ -538,6 +557,7 @@ PYBIND11_MODULE(_rovib, m) {
   DefinePotentials(m);
   DefineLevel(m);
   DefineMolecules(m);
+  DefineTransitions(m);
   // The package's wrappers give these their signatures, defaults and documentation.
   m.def("levels", &Levels);
   m.def("ladder", &Ladder);

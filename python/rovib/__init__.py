@@ -21,11 +21,12 @@ import collections
 import os
 
 from . import _rovib
-from ._rovib import Dunham, Emo, LennardJones, Level, LevelError, Mlr, Morse, Points, Series
+from ._rovib import Dipole, Dunham, Emo, LennardJones, Level, LevelError, Mlr, Morse, Points, Series
 
 __version__ = _rovib.__version__
 
 __all__ = [
+    "Dipole",
     "Dunham",
     "Emo",
     "Grid",
@@ -43,14 +44,17 @@ __all__ = [
     "ladder",
     "level",
     "levels",
+    "lifetimes",
     "overlap",
+    "partition_function",
     "reduced_mass",
+    "transitions",
 ]
 
 # The classes of the extension are the package's: their pickles and reprs name rovib.
 # Every potential class of the extension (one per form) is the package's.
 assert set(_rovib.potential_classes) <= set(__all__), "a potential class the package lacks"
-for _type in (Level, LevelError) + tuple(getattr(_rovib, n) for n in _rovib.potential_classes):
+for _type in (Dipole, Level, LevelError) + tuple(getattr(_rovib, n) for n in _rovib.potential_classes):
     _type.__module__ = __name__
 del _type
 
@@ -227,7 +231,8 @@ def _jobs(jobs):
         return max(1, os.cpu_count() or 1)
 
 
-def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, jobs=None):
+def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, jobs=None,
+           quasibound=False):
     """The table of levels of a potential, as ``rovib-levels`` computes it.
 
     Parameters
@@ -251,6 +256,9 @@ def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
     jobs : int, optional
         Threads; by default the processors this process may run on (its CPU affinity). The
         numbers do not depend on it.
+    quasibound : bool, default False
+        Also the levels above the asymptote behind each J's centrifugal barrier, with the
+        columns ``width`` (FWHM, cm-1, 0 for a bound level) and ``quasibound``.
 
     Returns
     -------
@@ -286,7 +294,8 @@ def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
     >>> [round(B, 6) for B in table["Bv"]]
     [1.922905, 1.92288, 1.922831]
     """
-    return LevelTable(*_rovib.levels(potential, reduced_mass, J, v, grid, tolerance, _jobs(jobs)))
+    return LevelTable(
+        *_rovib.levels(potential, reduced_mass, J, v, grid, tolerance, _jobs(jobs), bool(quasibound)))
 
 
 def ladder(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, jobs=None):
@@ -442,3 +451,171 @@ def franck_condon(lower, upper):
     ((1, 3), [[0.1106, 0.2098, 0.224]])
     """
     return _rovib.franck_condon(lower, upper)
+
+
+def transitions(potential, reduced_mass, dipole, J=0, v="all", T=296.0, grid=None, tolerance=None,
+                jobs=None, Lambda=0, nuclear_spin_weights=None, abundance=1.0,
+                energy_origin="potential", min_A=0.0, min_intensity=0.0, dv_max=None,
+                branches="PQR"):
+    """The line list of one state, as ``rovib-levels --transitions`` computes it.
+
+    Every line between the levels of `J` and `v` that the selection rules allow (dJ = +-1, and 0
+    where `Lambda` is not 0), from the higher level to the lower, with the matrix element of the
+    dipole function between each level's own wave functions, the Honl-London factor (both
+    Lambda-doublet components counted), the Einstein A and the intensity at `T`.
+
+    Parameters
+    ----------
+    potential : Morse, Series or Points
+        The curve.
+    reduced_mass : float
+        The reduced mass, u.
+    dipole : Dipole or float
+        The dipole function M(r) (debye, r in angstrom), or a constant moment in debye.
+    J : float, sequence of float or str, default 0
+        The rotational quantum numbers, as for `levels`.
+    v : "all", int, sequence of int or str, default "all"
+        The vibrational quantum numbers, as for `levels`.
+    T : float, default 296.0
+        The temperature of the intensities, K.
+    grid : tuple or dict, optional
+        As for `levels`.
+    tolerance : float, optional
+        As for `levels`.
+    jobs : int, optional
+        Threads, as for `levels`; the numbers do not depend on it.
+    Lambda : int, default 0
+        The state's Lambda (= Omega for a singlet): the centrifugal term is J(J+1) - Omega^2.
+    nuclear_spin_weights : sequence of two floats, optional
+        The weights of the levels of even and of odd J (H2: [1, 3]); 1 and 1 when absent.
+    abundance : float, default 1.0
+        The isotopologue's share, in the intensities.
+    energy_origin : {"potential", "lowest"}, default "potential"
+        The scale of E_upper and E_lower: the potential's own, or above the lowest level.
+    min_A : float, default 0.0
+        Keep the lines of A at least this, s-1.
+    min_intensity : float, default 0.0
+        Keep the lines of intensity at least this, cm/molecule.
+    dv_max : int, optional
+        Keep the lines of abs(v' - v'') at most this.
+    branches : str, default "PQR"
+        The branches kept.
+
+    Returns
+    -------
+    dict
+        Numpy arrays, one per column (``v_upper J_upper v_lower J_lower E_upper E_lower
+        wavenumber branch moment honl_london A intensity``), by upper level then lower level:
+        energies in cm-1, moment in debye, A in s-1, intensity in cm/molecule.
+
+    Raises
+    ------
+    LevelError
+        Bad data: a J below Lambda, a T that is not above 0, a bad dipole, ... (a ValueError).
+    ValueError
+        An argument of a wrong value, named in the message.
+    TypeError
+        A potential or a dipole of another type.
+
+    Examples
+    --------
+    >>> import rovib
+    >>> co = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, 6.856208638)
+    >>> M = rovib.Dipole(coefficients=[0.1098, 3.2], r_ref=1.128323)
+    >>> lines = rovib.transitions(co, 6.856208638, M, J=[0, 1], v=[0, 1])
+    >>> list(lines["branch"]), [round(A, 3) for A in lines["A"]]
+    (['P', 'R', 'R', 'R'], [35.862, 0.0, 12.076, 0.0])
+    """
+    return _rovib.transitions(potential, reduced_mass, dipole, J, v, T, grid, tolerance,
+                              _jobs(jobs), Lambda, nuclear_spin_weights, abundance,
+                              energy_origin, min_A, min_intensity, dv_max, branches)
+
+
+def lifetimes(potential, reduced_mass, dipole, J=0, v="all", grid=None, tolerance=None, jobs=None,
+              Lambda=0, energy_origin="potential"):
+    """The radiative lifetime of each level: 1 / sum A over every line to the levels below.
+
+    Parameters
+    ----------
+    potential : Morse, Series or Points
+        The curve.
+    reduced_mass : float
+        The reduced mass, u.
+    dipole : Dipole or float
+        The dipole function M(r) (debye, r in angstrom), or a constant moment in debye.
+    J : float, sequence of float or str, default 0
+        The rotational quantum numbers, as for `levels`.
+    v : "all", int, sequence of int or str, default "all"
+        The vibrational quantum numbers, as for `levels`.
+    grid : tuple or dict, optional
+        As for `levels`.
+    tolerance : float, optional
+        As for `levels`.
+    jobs : int, optional
+        Threads, as for `levels`.
+    Lambda : int, default 0
+        The state's Lambda (= Omega for a singlet).
+    energy_origin : {"potential", "lowest"}, default "potential"
+        The scale of E.
+
+    Returns
+    -------
+    dict
+        Numpy arrays v, J, E (cm-1) and lifetime (s; inf for a level with no line below it
+        among those computed), in the order of `levels`.
+
+    Raises
+    ------
+    LevelError
+        Bad data (a ValueError).
+    TypeError
+        A potential or a dipole of another type.
+
+    Examples
+    --------
+    >>> import rovib
+    >>> co = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, 6.856208638)
+    >>> M = rovib.Dipole(coefficients=[0.1098, 3.2], r_ref=1.128323)
+    >>> life = rovib.lifetimes(co, 6.856208638, M, J=[0, 1], v=[0, 1])
+    >>> [f"{tau:.4g}" for tau in life["lifetime"]]
+    ['inf', '0.02788', '1.12e+07', '0.08281']
+    """
+    return _rovib.lifetimes(potential, reduced_mass, dipole, J, v, grid, tolerance, _jobs(jobs),
+                            Lambda, energy_origin)
+
+
+def partition_function(levels, T, nuclear_spin_weights=None, Lambda=0):
+    """Q(T) = sum g_ns (2 - delta(0, Lambda)) (2J + 1) exp(-c2 (E - E_lowest) / T).
+
+    Parameters
+    ----------
+    levels : LevelTable, dict or sequence of Level
+        The levels summed over: a table of `levels` (or a dict with v, J and E) or Levels.
+    T : float or array of float
+        Temperatures, K.
+    nuclear_spin_weights : sequence of two floats, optional
+        The weights of the levels of even and of odd J (H2: [1, 3]); 1 and 1 when absent.
+    Lambda : int, default 0
+        The state's Lambda: a level of Lambda > 0 counts twice.
+
+    Returns
+    -------
+    float or numpy.ndarray
+        Q at each T; c2 = 1.438776877 cm K.
+
+    Raises
+    ------
+    LevelError
+        A T that is not a positive finite number (a ValueError).
+    ValueError
+        Levels without the columns v, J and E, or weights that are not two.
+
+    Examples
+    --------
+    >>> import rovib
+    >>> co = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, 6.856208638)
+    >>> table = rovib.levels(co, 6.856208638, J="0..60", v=[0, 1])
+    >>> round(rovib.partition_function(table, 296.0), 4)
+    107.3996
+    """
+    return _rovib.partition_function(levels, T, nuclear_spin_weights, Lambda)

@@ -219,6 +219,7 @@ def levels(
     grid: _GridArgument = None,
     tolerance: Optional[float] = None,
     jobs: Optional[int] = None,
+    quasibound: bool = False,
 ) -> LevelTable: ...
 def ladder(
     potential: _Potential,
@@ -245,3 +246,54 @@ def franck_condon(
 ) -> numpy.ndarray: ...
 def atomic_mass(atom: str) -> float: ...
 def reduced_mass(first: str, second: str, charge: int = 0) -> float: ...
+
+class Dipole:
+    def __init__(
+        self,
+        value: Optional[float] = None,
+        coefficients: Optional[_Numbers] = None,
+        r_ref: Optional[float] = None,
+        r: Optional[_Numbers] = None,
+        M: Optional[_Numbers] = None,
+        r_unit: str = "angstrom",
+        moment_unit: str = "debye",
+    ) -> None: ...
+    def __call__(self, r: Union[float, _Numbers]) -> Any: ...
+
+def transitions(
+    potential: _Potential,
+    reduced_mass: float,
+    dipole: Union[Dipole, float],
+    J: _J = 0,
+    v: _V = "all",
+    T: float = 296.0,
+    grid: _GridArgument = None,
+    tolerance: Optional[float] = None,
+    jobs: Optional[int] = None,
+    Lambda: int = 0,
+    nuclear_spin_weights: Optional[Sequence[float]] = None,
+    abundance: float = 1.0,
+    energy_origin: str = "potential",
+    min_A: float = 0.0,
+    min_intensity: float = 0.0,
+    dv_max: Optional[int] = None,
+    branches: str = "PQR",
+) -> Dict[str, numpy.ndarray]: ...
+def lifetimes(
+    potential: _Potential,
+    reduced_mass: float,
+    dipole: Union[Dipole, float],
+    J: _J = 0,
+    v: _V = "all",
+    grid: _GridArgument = None,
+    tolerance: Optional[float] = None,
+    jobs: Optional[int] = None,
+    Lambda: int = 0,
+    energy_origin: str = "potential",
+) -> Dict[str, numpy.ndarray]: ...
+def partition_function(
+    levels: Union[LevelTable, Mapping[str, Any], Sequence[Level]],
+    T: Union[float, _Numbers],
+    nuclear_spin_weights: Optional[Sequence[float]] = None,
+    Lambda: int = 0,
+) -> Union[float, numpy.ndarray]: ...

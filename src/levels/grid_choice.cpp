@@ -32,13 +32,28 @@ constexpr int kNoteDigits = 8; // significant digits of the numbers in the notes
 constexpr int kMostEvenSteps = 1000000;
 constexpr double kWalkGrowth = 1.01;
 
-// Walks from `r` by steps of 1e-3 angstrom in direction `sign` until V(r) >= E or `limit`.
+// Walks from `r` by steps of 1e-3 angstrom in direction `sign` until V(r) >= E or `limit`, and
+// on to `limit` by steps of 1e-2 angstrom for any further stretch where V < E (a second well),
+// to its end: the outermost turning point.
 double TurningPoint(const Curve &curve, double E, double r, int sign, double limit) {
-  double step = 1e-3;
-  for (int steps = 0; (sign > 0 ? r < limit : r > limit) && curve(r) < E; ++steps) {
+  auto within = [&](double at) { return sign > 0 ? at < limit : at > limit; };
+  auto walk = [&](double at, double step) {
+    for (int steps = 0; within(at) && curve(at) < E; ++steps) {
+      if (steps >= kMostEvenSteps)
+        step *= kWalkGrowth;
+      at += sign * step;
+    }
+    return at;
+  };
+  r = walk(r, 1e-3);
+  double step = 1e-2;
+  double beyond = r;
+  for (int steps = 0; within(beyond); ++steps) {
+    if (curve(beyond) < E)
+      r = beyond = walk(beyond, 1e-3);
     if (steps >= kMostEvenSteps)
       step *= kWalkGrowth;
-    r += sign * step;
+    beyond += sign * step;
   }
   return sign > 0 ? std::min(r, limit) : std::max(r, limit);
 }
@@ -92,6 +107,25 @@ Ladder PilotLadder(const Curve &curve, double Bc, double r_min, double r_max, do
   settings.tolerance = tolerance;
   settings.cancel = cancel;
   return FindLevels(problem, asymptote, wanted, settings);
+}
+
+// The highest level below the asymptote at J(J+1) = x on the holding grid (-inf if none).
+double TopLevelAt(const Curve &curve, double Bc, const GridSpec &holding, double h0, double x,
+                  double tolerance, const std::atomic<bool> *cancel) {
+  if (!(x > 0))
+    return -HUGE_VAL;
+  const int intervals = Intervals(holding.r_min, holding.r_max, h0);
+  const double step = (holding.r_max - holding.r_min) / intervals;
+  const RadialProblem problem =
+      MakeProblem(curve.Sample(holding.r_min, step, intervals), holding.r_min, step, Bc, x);
+  SearchSettings settings;
+  settings.tolerance = tolerance;
+  settings.cancel = cancel;
+  const int bound = FindLevels(problem, curve.Asymptote(), std::vector<int>{}, settings).bound;
+  if (bound == 0)
+    return -HUGE_VAL;
+  const Ladder top = FindLevels(problem, curve.Asymptote(), std::vector<int>{bound - 1}, settings);
+  return top.levels.empty() ? -HUGE_VAL : top.levels.back().E;
 }
 
 // The step of the coarser pilot grid: kPilotStep over the largest wave number in the well, or
@@ -165,6 +199,19 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   Etop = std::min(Etop + x_max * Bc / (curve.RWell() * curve.RWell()), Ecap);
   if (request.v)
     GridEnds(curve, Bc, Etop, kTailDecay, r_min, r_max);
+  // "all": the outer end from the highest level itself (found on the holding grid, whose ends
+  // are those of the binding kUnfittedBindingFraction of the depth), nearer or further than that
+  // binding's. At the largest J asked for the top level may lie closer to the asymptote, and its
+  // tail, where U - E >= V - E, is no longer than that of V at its energy. The step stays the
+  // one measured on the holding grid's range, and so do the points the two grids share.
+  double level_r_max = r_max;
+  if (!request.v && highest != coarse.levels.end()) {
+    double level_r_min = 0;
+    GridEnds(
+        curve, Bc,
+        std::max(highest->E, TopLevelAt(curve, Bc, holding, h0, x_max, tolerance, request.cancel)),
+        kTailDecay, level_r_min, level_r_max);
+  }
 
   // Numerov's error c h^4 of sample levels from the pilot grids h0 and h0/2.
   std::vector<int> sample;
@@ -211,6 +258,12 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
     h = h_least;
   GridChoice choice;
   choice.grid = {r_min, r_max, Intervals(r_min, r_max, h)};
+  if (level_r_max != r_max && choice.grid.intervals < kMostIntervals) {
+    const double step = (r_max - r_min) / choice.grid.intervals;
+    const int intervals = std::max(Intervals(r_min, level_r_max, step), kFewestIntervals);
+    choice.grid = {r_min, r_min + intervals * step, intervals};
+    r_max = choice.grid.r_max;
+  }
   choice.least_step = h_least;
   choice.h4_coefficient = c_max;
   choice.rounding_growth = rounding;

@@ -87,11 +87,50 @@ struct Bracket {
   }
 };
 
+// The number of levels below E on `region`, as CountNodes counts them, but from both ends: the
+// negative pivots of the outward sweep up to the highest point of U inside the allowed stretch
+// (a barrier between wells), those of the inward sweep down to it, and the sign of the pivot
+// that joins them (Sylvester's law of inertia makes the count the same). Neither sweep then
+// climbs a barrier, where rounding, grown as exp(theta), would blur a close pair of levels.
+int TwistedCount(const RadialProblem &problem, double E, const Region &region) {
+  int first = region.lo + 1, last = region.hi - 1;
+  while (first < last && !(problem.U[static_cast<std::size_t>(first)] < E))
+    ++first;
+  while (last > first && !(problem.U[static_cast<std::size_t>(last)] < E))
+    --last;
+  int twist = first;
+  for (int i = first; i <= last; ++i)
+    if (problem.U[static_cast<std::size_t>(i)] > problem.U[static_cast<std::size_t>(twist)])
+      twist = i;
+  if (!(problem.U[static_cast<std::size_t>(twist)] > E) || twist <= region.lo + 1 ||
+      twist >= region.hi - 1)
+    return CountNodes(problem, E, region);
+  auto u = [&](int i) {
+    const double T = problem.T(i, E);
+    return (2 - 10 * T) / (1 + T);
+  };
+  auto guard = [](double value) { return value == 0 ? 1e-300 : value; };
+  int count = 0;
+  double R = 0;
+  for (int i = region.lo + 1; i < twist; ++i) {
+    R = i == region.lo + 1 ? u(i) : u(i) - 1 / guard(R);
+    count += R < 0;
+  }
+  double S = 0;
+  for (int i = region.hi - 1; i > twist; --i) {
+    S = i == region.hi - 1 ? u(i) : u(i) - 1 / guard(S);
+    count += S < 0;
+  }
+  const double joint = u(twist) - 1 / guard(R) - 1 / guard(S);
+  return count + (joint < 0);
+}
+
 // Every node count taken for one J, so that each serves every later level's bracket.
 class CountBook {
 public:
-  CountBook(const RadialProblem &problem, double decay, const std::atomic<bool> *cancel)
-      : problem_(problem), decay_(decay), cancel_(cancel) {}
+  CountBook(const RadialProblem &problem, double decay, const std::atomic<bool> *cancel,
+            bool twisted = false)
+      : problem_(problem), decay_(decay), cancel_(cancel), twisted_(twisted) {}
 
   // The model the indices of counted energies come from (those counted so far relabelled).
   void SetModel(const IndexModel &model) {
@@ -106,7 +145,9 @@ public:
     if (known != book_.end())
       return known->second.count;
     const Region region = RegionAt(problem_, E, decay_);
-    const int count = region.hi <= region.lo ? 0 : CountNodes(problem_, E, region);
+    const int count = region.hi <= region.lo ? 0
+                      : twisted_             ? TwistedCount(problem_, E, region)
+                                             : CountNodes(problem_, E, region);
     ++sweeps_;
     book_.emplace(E, Label(E, count));
     return count;
@@ -149,6 +190,7 @@ private:
   const RadialProblem &problem_;
   double decay_;
   const std::atomic<bool> *cancel_;
+  bool twisted_; // counted from both ends, twisted at the barrier
   IndexModel model_{0, 0, 0, 0};
   std::map<double, Known> book_;
   int sweeps_ = 0;
@@ -307,6 +349,143 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
   return std::nullopt;
 }
 
+// Whether U has more than one well on the grid: a second minimum after a rise of more than 1e-9
+// of U's range (so that a spline's rounding makes none).
+bool HasSeveralWells(const RadialProblem &problem) {
+  const auto &U = problem.U;
+  const auto [low, high] = std::minmax_element(U.begin(), U.end());
+  const double rise = 1e-9 * (*high - *low);
+  int minima = 0;
+  bool falling = true;
+  double extreme = U.front();
+  for (double value : U) {
+    if (falling) {
+      if (value < extreme) {
+        extreme = value;
+      } else if (value > extreme + rise) {
+        ++minima;
+        falling = false;
+        extreme = value;
+      }
+    } else if (value > extreme) {
+      extreme = value;
+    } else if (value < extreme - rise) {
+      falling = true;
+      extreme = value;
+    }
+  }
+  return minima > 1;
+}
+
+// The energy below which node counts cannot resolve two levels: rounding in E - U.
+double Resolution(double E, const RadialProblem &problem) {
+  return 8 * std::numeric_limits<double>::epsilon() *
+         (std::fabs(E) + std::fabs(problem.prefix_min.back()) + 1);
+}
+
+// h k at a level beyond which a grid is too coarse to call two levels it cannot count apart
+// degenerate (the "coarse" warning's threshold).
+constexpr double kCoarseForPairs = 0.3;
+// The fewest points of the allowed region a group of levels no count tells apart needs to be
+// called degenerate: fewer, and they are the grid's, not the curve's.
+constexpr long kFewestAllowedForPairs = 32;
+
+// How closely a node count can tell two levels of a double well apart: the rounding of the
+// sweep's ratios, grown over the points of the region, in units of the well's level spacing
+// (hbar omega / pi), with a margin of ten. A pair split by less is counted apart by rounding
+// alone, at a random split.
+double SplitNoise(const RadialProblem &problem, const Region &region) {
+  const double spacing = HarmonicQuantum(problem) / 3.14159265358979323846;
+  return 10 * (region.hi - region.lo + 1) * std::numeric_limits<double>::epsilon() * spacing;
+}
+
+// The matched sweep of a level of a double well at E, matched at the outer turning point of the
+// well that holds the most of it (where it is not vanishingly small).
+SweepResult SweepInOwnWell(const RadialProblem &problem, double E, double decay, Region &region,
+                           std::vector<double> &psi) {
+  region = RegionAt(problem, E, decay);
+  MatchedSweep(problem, E, region, psi);
+  std::size_t largest = 0;
+  for (std::size_t k = 0; k < psi.size(); ++k)
+    if (std::fabs(psi[k]) > std::fabs(psi[largest]))
+      largest = k;
+  int turning = region.lo + static_cast<int>(largest);
+  while (turning < region.hi && problem.U[static_cast<std::size_t>(turning + 1)] < E)
+    ++turning;
+  region.matching = std::clamp(turning, region.lo + 2, region.hi - 2);
+  return MatchedSweep(problem, E, region, psi);
+}
+
+// Level v of a potential with several wells, by node counts alone: bisection on the count in E
+// down to the tolerance (then Cooley's correction where it stays within the level's bracket), or,
+// where no count tells two or more levels apart, all of them at one energy, `degenerate`. The
+// levels first..last of that group are returned in `group`. Two levels closer than the noise
+// of the count (SplitNoise) are a group too.
+std::optional<FoundLevel> SeparateLevel(const RadialProblem &problem, CountBook &book, int v,
+                                        const IndexModel &model, const SearchSettings &settings,
+                                        std::vector<double> &psi, std::pair<int, int> &group,
+                                        std::string &reason) {
+  Bracket bracket = book.Around(v);
+  bracket = Isolate(book, v, model, true, Resolution(bracket.above, problem));
+  FoundLevel level;
+  level.v = v;
+  group = {v, v};
+  if (bracket.at_below.count == v && bracket.at_above.count == v + 1) {
+    // One level in the bracket: halve it to the tolerance.
+    while (bracket.Width() > settings.tolerance &&
+           bracket.Width() > Resolution(bracket.above, problem)) {
+      book.Count(bracket.Middle());
+      bracket = book.Around(v);
+      ++level.passes;
+    }
+  } else {
+    // Levels no count tells apart are a degenerate group only where the grid resolves them: on
+    // a grid too coarse for the curve (a slip in a table rings into a spike a point or two
+    // wide) the count jumps for want of points.
+    const double middle = bracket.Middle();
+    const double k = std::sqrt(std::max(middle - problem.prefix_min.back(), 0.0) / problem.Bc);
+    const auto allowed =
+        std::count_if(problem.U.begin(), problem.U.end(), [&](double u) { return u < middle; });
+    if (problem.h * k > kCoarseForPairs || allowed < kFewestAllowedForPairs) {
+      reason = Unresolved(bracket);
+      return std::nullopt;
+    }
+    level.degenerate = true;
+    group = {std::min(v, bracket.at_below.count), bracket.at_above.count - 1};
+  }
+  double E = bracket.Middle();
+  Region region;
+  SweepResult sweep = SweepInOwnWell(problem, E, settings.decay, region, psi);
+  ++level.passes;
+  if (!level.degenerate) {
+    // Cooley's correction while it stays within the bracket of level v alone.
+    for (int pass = 0; pass < 8 && bracket.Holds(E + sweep.correction) && sweep.nodes == v;
+         ++pass) {
+      const double size = std::fabs(sweep.correction);
+      E += sweep.correction;
+      sweep = SweepInOwnWell(problem, E, settings.decay, region, psi);
+      ++level.passes;
+      if (size <= settings.tolerance)
+        break;
+    }
+  }
+  if (!level.degenerate) {
+    const double noise = SplitNoise(problem, region);
+    const int under = book.Count(E - noise), over = book.Count(E + noise);
+    if (under < v || over > v + 1) {
+      level.degenerate = true;
+      group = {std::min(under, v), std::max(over - 1, v)};
+    }
+  }
+  level.Esweep = E;
+  level.E = E;
+  level.last_correction = std::min(0.5 * bracket.Width(), std::fabs(sweep.correction));
+  level.region = region;
+  level.psi = psi;
+  Normalise(level.psi, problem.h);
+  return level;
+}
+
 } // namespace
 
 Ladder FindLevels(const RadialProblem &problem, double asymptote,
@@ -319,7 +498,8 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
         ladder.missing.push_back({v, "the curve has no value on this grid to bound levels below"});
     return ladder;
   }
-  CountBook book(problem, settings.decay, settings.cancel);
+  const bool several_wells = HasSeveralWells(problem);
+  CountBook book(problem, settings.decay, settings.cancel, several_wells);
   book.Record(problem.prefix_min.back(), 0, 0.0);
   ladder.bound = book.Count(asymptote);
   std::set<int> targets;
@@ -334,6 +514,7 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
   book.SetModel(model);
   std::map<int, double> found;
   std::vector<double> psi;
+  std::vector<std::pair<int, int>> groups; // degenerate first..last
   for (int v : targets) {
     if (v >= ladder.bound) {
       ladder.missing.push_back({v, "above the last bound level: " + std::to_string(ladder.bound) +
@@ -341,6 +522,20 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
       continue;
     }
     std::string reason;
+    if (several_wells) {
+      std::pair<int, int> group;
+      auto level = SeparateLevel(problem, book, v, model, settings, psi, group, reason);
+      if (!level) {
+        ladder.missing.push_back({v, reason});
+        continue;
+      }
+      if (level->degenerate)
+        groups.push_back(group);
+      found[v] = level->E;
+      ladder.sweeps += level->passes;
+      ladder.levels.push_back(std::move(*level));
+      continue;
+    }
     auto level = Converge(problem, book, v, Extrapolate(found, v), model, settings, psi, reason);
     if (!level) {
       ladder.missing.push_back({v, reason});
@@ -353,6 +548,18 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
     found[v] = level->E;
     ladder.sweeps += level->passes;
     ladder.levels.push_back(std::move(*level));
+  }
+  // The levels of a degenerate group take one energy (that of its lowest level found) and the
+  // flag.
+  for (const auto &[first, last] : groups) {
+    const FoundLevel *lead = nullptr;
+    for (FoundLevel &level : ladder.levels)
+      if (level.v >= first && level.v <= last) {
+        if (lead == nullptr)
+          lead = &level;
+        level.degenerate = true;
+        level.E = lead->E;
+      }
   }
   ladder.sweeps += book.Sweeps();
   return ladder;

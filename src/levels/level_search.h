@@ -25,6 +25,7 @@ struct FoundLevel {
   double Esweep = 0;          // cm-1, the energy psi belongs to
   double last_correction = 0; // cm-1, its size: above the tolerance only at the rounding floor
   int passes = 0;             // matched sweeps
+  bool degenerate = false;    // one of levels no node count tells apart (the same E for each)
   Region region;
   std::vector<double> psi; // on region.lo..hi, sum psi^2 h = 1
 };

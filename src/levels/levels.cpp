@@ -3,11 +3,13 @@
 #include "levels/levels.h"
 
 #include "levels/grid_choice.h"
+#include "levels/interpolation_error.h"
 #include "levels/level_search.h"
 #include "levels/memory_budget.h"
 #include "levels/note_text.h"
 #include "levels/numerov.h"
 #include "levels/potential_forms.h"
+#include "levels/quasibound.h"
 #include "levels/rotational_constants.h"
 #include "levels/task_pool.h"
 
@@ -26,7 +28,6 @@ namespace {
 
 constexpr double kNearAsymptoteFraction = 1e-3; // of the well depth
 constexpr double kCoarseStep = 0.3;             // h k at the bottom of the well
-constexpr double kTailAmplitude = 1e-6;         // of the largest |psi|, at a grid end
 
 // The shortest text that reads back as `value`: a constant as the program holds it.
 std::string ExactText(double value) {
@@ -44,6 +45,12 @@ void CheckRequest(double reduced_mass, const LevelRequest &request) {
   for (double J : request.J)
     if (!(std::isfinite(J) && J >= 0))
       throw LevelError("J must be a finite number >= 0, got " + Text(J));
+  if (!(std::isfinite(request.Omega) && request.Omega >= 0))
+    throw LevelError("Omega must be a finite number >= 0, got " + Text(request.Omega));
+  for (double J : request.J)
+    if (J < request.Omega)
+      throw LevelError("J = " + Text(J) + " is below Omega = " + Text(request.Omega) +
+                       ": a state of Omega has no such level");
   if (request.v)
     for (int v : *request.v)
       if (v < 0)
@@ -77,7 +84,7 @@ void CheckLevelCount(const Curve &curve, double Bc, const LevelRequest &request)
   if (!curve.HasWell())
     return;
   const double J = *std::min_element(request.J.begin(), request.J.end());
-  const int bound = WkbBoundCount(curve, Bc, J * (J + 1));
+  const int bound = WkbBoundCount(curve, Bc, J * (J + 1) - request.Omega * request.Omega);
   const std::string most = std::to_string(kMostLevelsPerJ);
   if (!request.v) {
     if (bound > kMostLevelsPerJ)
@@ -163,18 +170,22 @@ double Crossing(const Curve &curve, const RadialProblem &problem, int i, double 
 // of: there the curve is the extension the notes describe, not the table.
 constexpr double kBeyondTableShare = 1e-9;
 
-bool TailNotDecayed(const std::vector<double> &psi, bool at_front) {
-  double largest = 0;
-  for (double value : psi)
-    largest = std::max(largest, std::fabs(value));
-  const std::size_t n = psi.size();
-  const double end = at_front ? std::max(std::fabs(psi[0]), std::fabs(psi[1]))
-                              : std::max(std::fabs(psi[n - 1]), std::fabs(psi[n - 2]));
-  return end > kTailAmplitude * largest;
+// What the zero boundary at one end of a level's region costs it, cm-1: moving a wall where
+// psi = 0 by dL shifts the level by Bc psi'(L)^2 dL, so a wall at L in place of none costs about
+// Bc psi'(L)^2 / (2 kappa), the tail beyond decaying as exp(-kappa r) (kappa at the end; where
+// the end lies in the allowed region, the whole region's length stands for 1 / (2 kappa)).
+double TailCost(const RadialProblem &problem, const FoundLevel &found, bool at_front) {
+  const std::size_t n = found.psi.size();
+  const int end = at_front ? found.region.lo : found.region.hi;
+  const double slope = (at_front ? found.psi[1] : found.psi[n - 2]) / problem.h;
+  const double above = problem.U[static_cast<std::size_t>(end)] - found.Esweep;
+  const double length = static_cast<double>(n) * problem.h;
+  const double reach = above > 0 ? std::min(0.5 / std::sqrt(above / problem.Bc), length) : length;
+  return problem.Bc * slope * slope * reach;
 }
 
 Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLevel &found, double J,
-               double asymptote, bool too_fine, bool keep_wavefunction,
+               double asymptote, bool too_fine, bool keep_wavefunction, double tolerance,
                std::vector<double> &buffer) {
   Level level;
   level.v = found.v;
@@ -197,9 +208,9 @@ Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLeve
   const int outer = region.matching;
   level.r_outer =
       outer < problem.Last() ? Crossing(curve, problem, outer, found.E) : problem.R(problem.Last());
-  if (region.clipped_lo && TailNotDecayed(found.psi, true))
+  if (region.clipped_lo && TailCost(problem, found, true) > tolerance)
     level.warnings.push_back("tail-left");
-  if (region.clipped_hi && TailNotDecayed(found.psi, false))
+  if (region.clipped_hi && TailCost(problem, found, false) > tolerance)
     level.warnings.push_back("tail-right");
   const double Umin = problem.prefix_min.back();
   if (problem.h * std::sqrt((found.E - Umin) / problem.Bc) > kCoarseStep)
@@ -208,6 +219,8 @@ Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLeve
     level.warnings.push_back("near-asymptote");
   if (too_fine)
     level.warnings.push_back("rounding");
+  if (found.degenerate)
+    level.warnings.push_back("degenerate");
   // The share of the level beyond a table's points, where the curve is only its extension.
   double beyond_table = 0;
   for (std::size_t k = 0; k < found.psi.size(); ++k)
@@ -257,12 +270,73 @@ std::string AboveTheGridsLevels(int v, int on_grid, int own) {
          " bound levels at this J (v = 0.." + std::to_string(own - 1) + ")";
 }
 
-// The search of one J and what it found.
+// Why level v, above the `own` bound levels, is missing where a centrifugal barrier holds
+// levels above the asymptote (nullopt where there is none): from the quasibound search when it
+// was made, else from a count below the barrier's top.
+std::optional<std::string> AboveTheBound(const Curve &curve, double Bc,
+                                         const RadialProblem &problem,
+                                         const QuasiboundLadder &quasi, int v, int own, bool sought,
+                                         double decay) {
+  if (sought) {
+    for (const Unfound &unfound : quasi.missing)
+      if (unfound.v == v && v < quasi.below_top)
+        return unfound.reason;
+    if (!quasi.barrier.found)
+      return std::nullopt;
+    return AboveBoundReason(v, own, quasi.barrier, quasi.below_top, true);
+  }
+  const double x = problem.x;
+  const Barrier barrier = FindBarrier(curve, Bc, x, curve.Asymptote());
+  if (!barrier.found)
+    return std::nullopt;
+  const int below =
+      std::max(own, CountBelowBarrier(curve, Bc, x, problem.r_min, problem.h, barrier, decay));
+  return AboveBoundReason(v, own, barrier, below, false);
+}
+
+// The note on one J's barrier: where its top lies and how many levels it holds.
+std::string BarrierNote(const QuasiboundLadder &quasi, double J, bool series) {
+  if (series)
+    return "barrier: J = " + Text(J) +
+           ": quasibound levels are not sought for a series, whose own barrier bounds its levels";
+  if (!quasi.barrier.found)
+    return "barrier: J = " + Text(J) + ": no centrifugal barrier above the asymptote";
+  return "barrier: J = " + Text(J) + ": top " + Text(quasi.barrier.top) + " cm-1 at " +
+         Text(quasi.barrier.r) + " angstrom; " + std::to_string(quasi.resonances.size()) +
+         " quasibound levels found below it";
+}
+
+// The search of one J and what it found (the quasibound levels when asked for).
 struct JSearch {
   RadialProblem problem;
   Ladder ladder;
   std::vector<Level> levels;
+  QuasiboundLadder quasi;
+  std::vector<Level> resonances;
+  std::vector<double> interpolation; // each level's estimated interpolation error, cm-1
+  Barrier unsought; // "all" of bound levels only: the barrier that holds `behind` levels more
+  int behind = 0;
 };
+
+// A quasibound level's row: its width, and the warnings of a level behind a barrier (its tail
+// beyond the top is the outgoing wave, and the asymptote lies below it).
+Level DescribeResonance(const Curve &curve, const QuasiboundLadder &quasi,
+                        const Resonance &resonance, double J, bool too_fine, bool keep_wavefunction,
+                        double tolerance, std::vector<double> &buffer) {
+  Level level = Describe(curve, quasi.problem, resonance.level, J, quasi.barrier.top, too_fine,
+                         keep_wavefunction, tolerance, buffer);
+  auto &warnings = level.warnings;
+  warnings.erase(std::remove_if(warnings.begin(), warnings.end(),
+                                [](const std::string &word) {
+                                  return word == "tail-right" || word == "near-asymptote";
+                                }),
+                 warnings.end());
+  if (resonance.near_top)
+    warnings.push_back("near-barrier-top");
+  level.width = resonance.width;
+  level.quasibound = true;
+  return level;
+}
 
 } // namespace
 
@@ -275,6 +349,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   LevelTable table;
   bool too_fine = false; // the given grid's step is finer than where rounding overtakes h^4
   table.reduced_mass = reduced_mass;
+  table.quasibound = request.quasibound;
   table.notes = curve.Notes();
   if (request.grid) {
     table.grid = *request.grid;
@@ -298,6 +373,8 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   const int threads = static_cast<int>(batch_size);
   const std::vector<double> V = curve.Sample(grid.r_min, h, grid.intervals);
   table.asymptote = AsymptoteWithin(curve, V);
+  const std::optional<std::vector<double>> thinned =
+      ThinnedTableSamples(potential, grid.r_min, h, grid.intervals);
   if (curve.IsSeries())
     table.notes.push_back("asymptote: " + Text(table.asymptote) +
                           " cm-1, the lower of the series' barrier tops within the grid and the "
@@ -309,6 +386,12 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       " angstrom, 1 eV = " + ExactText(kElectronVoltInWavenumbers) + " cm-1");
   table.notes.push_back("Bv, Dv, Hv: derivatives of E in J(J+1) at each level's own J, by "
                         "perturbation theory on the grid (Hutson)");
+  if (request.quasibound)
+    table.notes.push_back(
+        "quasibound: the levels above the asymptote below each J's barrier top, where the inner "
+        "solution meets the one that is a pure outgoing wave beyond the barrier (its WKB form "
+        "where |k'|/k^2 < 1e-4); width = FWHM = 2 Bc W |C|^2, the outgoing flux over the "
+        "probability inside the barrier's top, 0 for bound levels");
 
   // J by J in batches of `batch_size`: the searches of a batch in parallel (one task per J), then
   // the description of every level of the batch (one task per level). Each task's result
@@ -316,31 +399,73 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   SearchSettings settings;
   settings.tolerance = request.tolerance;
   settings.cancel = request.cancel;
-  int at_floor = 0;         // levels whose corrections stalled above the tolerance
-  double largest_floor = 0; // the largest of their last corrections, cm-1
+  double worst_interpolation = -1; // the largest estimated interpolation error, cm-1
+  std::string worst_level;         // its v and J
+  int at_floor = 0;                // levels whose corrections stalled above the tolerance
+  double largest_floor = 0;        // the largest of their last corrections, cm-1
   for (std::size_t first = 0; first < request.J.size(); first += batch_size) {
     const std::size_t count = std::min(batch_size, request.J.size() - first);
     std::vector<JSearch> searches(count);
     RunTasks(count, threads, [&](std::size_t k) {
       const double J = request.J[first + k];
-      searches[k].problem = MakeProblem(V, grid.r_min, h, Bc, J * (J + 1));
+      searches[k].problem =
+          MakeProblem(V, grid.r_min, h, Bc, J * (J + 1) - request.Omega * request.Omega);
       searches[k].ladder = FindLevels(searches[k].problem, table.asymptote, request.v, settings);
       searches[k].levels.resize(searches[k].ladder.levels.size());
+      searches[k].interpolation.resize(searches[k].ladder.levels.size());
+      const double x = searches[k].problem.x; // J(J+1) - Omega^2
+      if (request.quasibound) {
+        searches[k].quasi = FindQuasibound(curve, Bc, x, grid.r_min, h, table.asymptote,
+                                           searches[k].ladder.bound, request.v, settings);
+        searches[k].resonances.resize(searches[k].quasi.resonances.size());
+      } else if (!request.v && x > 0) {
+        // "all" of the bound levels: whether quasibound ones lie behind the barrier, for a note.
+        const Barrier barrier = FindBarrier(curve, Bc, x, table.asymptote);
+        if (barrier.found) {
+          searches[k].unsought = barrier;
+          searches[k].behind =
+              CountBelowBarrier(curve, Bc, x, grid.r_min, h, barrier, settings.decay) -
+              searches[k].ladder.bound;
+        }
+      }
     });
     std::vector<std::pair<std::size_t, std::size_t>> found;
     for (std::size_t k = 0; k < count; ++k)
       for (std::size_t n = 0; n < searches[k].ladder.levels.size(); ++n)
         found.emplace_back(k, n);
+    const std::size_t bound_found = found.size();
+    for (std::size_t k = 0; k < count; ++k)
+      for (std::size_t n = 0; n < searches[k].quasi.resonances.size(); ++n)
+        found.emplace_back(k, n);
     RunTasks(found.size(), threads, [&](std::size_t index) {
       ThrowIfCancelled(request.cancel);
       const auto [k, n] = found[index];
       std::vector<double> buffer;
+      if (index >= bound_found) {
+        searches[k].resonances[n] = DescribeResonance(
+            curve, searches[k].quasi, searches[k].quasi.resonances[n], request.J[first + k],
+            too_fine, request.wavefunctions, request.tolerance, buffer);
+        return;
+      }
       searches[k].levels[n] =
           Describe(curve, searches[k].problem, searches[k].ladder.levels[n], request.J[first + k],
-                   table.asymptote, too_fine, request.wavefunctions, buffer);
+                   table.asymptote, too_fine, request.wavefunctions, request.tolerance, buffer);
+      if (thinned) {
+        const FoundLevel &level = searches[k].ladder.levels[n];
+        const double error = InterpolationError(V, *thinned, level.region.lo, level.psi, h);
+        searches[k].interpolation[n] = error;
+        if (error > request.tolerance)
+          searches[k].levels[n].warnings.push_back("interpolation");
+      }
     });
     for (std::size_t k = 0; k < count; ++k) {
       table.sweeps += searches[k].ladder.sweeps;
+      for (std::size_t n = 0; n < searches[k].interpolation.size(); ++n)
+        if (searches[k].interpolation[n] > worst_interpolation) {
+          worst_interpolation = searches[k].interpolation[n];
+          worst_level = "v = " + std::to_string(searches[k].ladder.levels[n].v) +
+                        ", J = " + Text(request.J[first + k]);
+        }
       for (const FoundLevel &level : searches[k].ladder.levels)
         if (level.last_correction > request.tolerance) {
           ++at_floor;
@@ -348,7 +473,22 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
         }
       auto &levels = searches[k].levels;
       std::move(levels.begin(), levels.end(), std::back_inserter(table.levels));
+      auto &resonances = searches[k].resonances;
+      std::move(resonances.begin(), resonances.end(), std::back_inserter(table.levels));
       const Ladder &ladder = searches[k].ladder;
+      const QuasiboundLadder &quasi = searches[k].quasi;
+      table.sweeps += quasi.sweeps;
+      if (request.quasibound)
+        table.notes.push_back(BarrierNote(quasi, request.J[first + k], curve.IsSeries()));
+      if (searches[k].behind > 0)
+        table.notes.push_back(
+            "barrier: J = " + Text(request.J[first + k]) + ": at least " +
+            std::to_string(searches[k].behind) + " quasibound level" +
+            (searches[k].behind == 1 ? "" : "s") + " (from v = " + std::to_string(ladder.bound) +
+            ") " + (searches[k].behind == 1 ? "lies" : "lie") +
+            " above the asymptote behind the centrifugal barrier, top " +
+            Text(searches[k].unsought.top) + " cm-1 at " + Text(searches[k].unsought.r) +
+            " angstrom: bound levels only, ask for quasibound = true");
       std::optional<int> own; // counted once per J, and only when needed
       const auto own_count = [&] {
         if (!own)
@@ -356,9 +496,17 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
         return *own;
       };
       for (const auto &unfound : ladder.missing) {
-        const std::string reason = unfound.v >= ladder.bound
-                                       ? AboveTheGridsLevels(unfound.v, ladder.bound, own_count())
-                                       : unfound.reason;
+        std::string reason = unfound.reason;
+        if (unfound.v >= ladder.bound) {
+          if (std::any_of(quasi.resonances.begin(), quasi.resonances.end(),
+                          [&](const Resonance &r) { return r.level.v == unfound.v; }))
+            continue;
+          reason = AboveTheGridsLevels(unfound.v, ladder.bound, own_count());
+          if (unfound.v >= own_count())
+            reason = AboveTheBound(curve, Bc, searches[k].problem, quasi, unfound.v, own_count(),
+                                   request.quasibound, settings.decay)
+                         .value_or(reason);
+        }
         table.missing.push_back({unfound.v, request.J[first + k], reason});
       }
       // "all" on a grid given too narrow for some of the potential's levels: those are missing
@@ -369,6 +517,12 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
               {v, request.J[first + k], AboveTheGridsLevels(v, ladder.bound, own_count())});
     }
   }
+  if (thinned && worst_interpolation >= 0)
+    table.notes.push_back(
+        "interpolation: the cubic spline's error in each level, estimated as its shift on the "
+        "spline of every other point over 15 (the h^4 ratio of the two, less one), is at most " +
+        Text(worst_interpolation, 3) + " cm-1 (" + worst_level +
+        "); warning interpolation where it exceeds the tolerance");
   if (at_floor > 0)
     table.notes.push_back(
         "tolerance: " + Text(request.tolerance) +

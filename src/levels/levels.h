@@ -161,6 +161,8 @@ struct LevelRequest {
   double tolerance = 1e-8;           // cm-1, on the last energy correction
   int jobs = 1;                      // threads; results do not depend on it
   bool wavefunctions = false;        // keep r and psi of every level
+  bool quasibound = false; // also the levels behind each J's centrifugal barrier, with widths
+  double Omega = 0;        // the centrifugal term is Bc [J(J+1) - Omega^2] / r^2; every J >= Omega
   // Set by another thread to stop the computation, which then throws Cancelled (within a sweep).
   const std::atomic<bool> *cancel = nullptr;
 };
@@ -176,9 +178,11 @@ struct Level {
   double r_mean = 0;  // angstrom
   double r_inner = 0; // classical turning points, angstrom
   double r_outer = 0;
-  int passes = 0; // energy corrections taken
+  int passes = 0;          // energy corrections taken
+  double width = 0;        // cm-1, full width at half maximum (0: bound)
+  bool quasibound = false; // above the asymptote, behind the centrifugal barrier
   // Short words: "tail-left", "tail-right", "coarse", "near-asymptote", "rounding",
-  // "extrapolated".
+  // "extrapolated", "near-barrier-top" (quasibound, within its width of the barrier's top).
   std::vector<std::string> warnings;
   std::vector<double> r;   // angstrom, when asked for
   std::vector<double> psi; // normalised: sum psi^2 h = 1
@@ -199,6 +203,7 @@ struct LevelTable {
   GridSpec grid;                  // the grid used
   double asymptote = 0;           // cm-1 (series: the top of its barrier within the grid)
   double reduced_mass = 0;        // u
+  bool quasibound = false;        // quasibound levels were sought (the table's width column)
   int sweeps = 0; // Numerov sweeps of the level searches on `grid` (node counts and matched
                   // sweeps; not the grid choice's pilots nor the one sweep of each level's Dv)
 };

@@ -80,7 +80,7 @@ double GSlope(const RkrConstants &constants, double x, double y) {
 // The Klein integrals f (angstrom) and g (1/angstrom) at x = v + 1/2, with x' = x - t^2:
 // int dv'/sqrt(G(v) - G(v')) = int_0^sqrt(x) 2 dt / sqrt((G(x) - G(x'))/t^2), whose integrand is
 // smooth on the whole interval.
-std::pair<double, double> Klein(const RkrConstants &constants, double Bu_over_mu, double x,
+std::pair<double, double> Klein(const RkrConstants &constants, double Bc, double x,
                                 const Quadrature &rule) {
   const double T = std::sqrt(x);
   double f = 0, g = 0;
@@ -91,7 +91,7 @@ std::pair<double, double> Klein(const RkrConstants &constants, double Bu_over_mu
     f += rule.weights[k] * T * integrand;
     g += rule.weights[k] * T * integrand * B(constants, x_prime);
   }
-  return {std::sqrt(Bu_over_mu) * f, g / std::sqrt(Bu_over_mu)};
+  return {std::sqrt(Bc) * f, g / std::sqrt(Bc)};
 }
 
 } // namespace
@@ -114,7 +114,7 @@ std::vector<RkrPoint> RkrTurningPoints(const RkrConstants &constants, double red
                      ", got " + Text(v_max));
   if (per_level < 2 || per_level > 1000)
     throw LevelError("rkr: the points per level must lie between 2 and 1000");
-  const double Bu_over_mu = kRotationalFactor / reduced_mass;
+  const double Bc = kRotationalFactor / reduced_mass;
   // G must rise and B stay positive from the bottom to v_max, checked finely enough to see a
   // turn of a polynomial of the degrees that constants have.
   const int checks = 200 * (static_cast<int>(v_max) + 1);
@@ -133,7 +133,7 @@ std::vector<RkrPoint> RkrTurningPoints(const RkrConstants &constants, double red
   for (int k = 1; k <= count; ++k) {
     const double share = static_cast<double>(k) / count;
     const double x = (v_max + 0.5) * share * share, v = x - 0.5;
-    const auto [f, g] = Klein(constants, Bu_over_mu, x, rule);
+    const auto [f, g] = Klein(constants, Bc, x, rule);
     const double root = std::sqrt(f / g + f * f);
     RkrPoint point{v, G(constants, x), root - f, root + f};
     if (!(point.r_inner > 0) || (!points.empty() && !(point.r_inner < points.back().r_inner &&

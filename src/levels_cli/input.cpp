@@ -325,13 +325,19 @@ std::optional<std::vector<int>> ReadV(const TomlReader &reader, const toml::node
 }
 
 void ReadLevels(const TomlReader &reader, const toml::table &table, levels::LevelRequest &request) {
-  reader.CheckKeys(table, "levels", {"J", "v", "tolerance"});
+  reader.CheckKeys(table, "levels", {"J", "v", "tolerance", "energy_origin", "quasibound"});
   if (const toml::node *J = table.get("J"))
     request.J = ReadJ(reader, *J);
   if (const toml::node *v = table.get("v"))
     request.v = ReadV(reader, *v);
   if (const toml::node *tolerance = table.get("tolerance"))
     request.tolerance = reader.Positive(*tolerance, "levels.tolerance");
+  if (const toml::node *quasibound = table.get("quasibound")) {
+    if (!quasibound->is_boolean())
+      reader.Fail(quasibound->source(), "levels.quasibound",
+                  fmt::format("must be true or false, not {}", TypeName(quasibound->type())));
+    request.quasibound = quasibound->as_boolean()->get();
+  }
 }
 
 } // namespace
@@ -346,11 +352,14 @@ Input ParseInput(std::string_view text, const std::string &path) {
     throw InputError(fmt::format("{}:{}:{}: {}", path, error.source().begin.line,
                                  error.source().begin.column, error.description()));
   }
-  reader.CheckKeys(top, "", {"molecule", "potential", "grid", "levels"});
+  reader.CheckKeys(top, "",
+                   {"molecule", "potential", "grid", "levels", "dipole", "transitions", "state"});
 
   Input input;
   const toml::table &molecule = reader.RequiredSection(top, "molecule");
-  reader.CheckKeys(molecule, "molecule", {"name", "reduced_mass", "masses", "atoms", "charge"});
+  reader.CheckKeys(
+      molecule, "molecule",
+      {"name", "reduced_mass", "masses", "atoms", "charge", "nuclear_spin_weights", "abundance"});
   if (const toml::node *name = molecule.get("name"))
     input.name = reader.String(*name, "molecule.name");
   input.reduced_mass = ReducedMass(reader, molecule, input.mass_source);
@@ -359,6 +368,8 @@ Input ParseInput(std::string_view text, const std::string &path) {
     input.request.grid = ReadGrid(reader, *grid);
   if (const toml::table *table = reader.Section(top, "levels"))
     ReadLevels(reader, *table, input.request);
+  input.spectroscopy = ReadSpectroscopy(text, path, input.request.J);
+  input.request.Omega = input.spectroscopy.state.Lambda;
   return input;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "levels/levels.h"
+#include "levels_cli/transitions_input.h"
 
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@ struct Input {
   double reduced_mass = 0; // u
   std::string mass_source; // how atoms = [...] gave it ("of 12C (12 u) and ..."), else empty
   levels::LevelRequest request;
+  SpectroscopyInput spectroscopy; // [dipole], [transitions], [state], ...
 };
 
 /// Reads the input file at `path` (a points file is found relative to it); throws InputError.

@@ -109,6 +109,16 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, int default_jobs
                  "print the overlaps and Franck-Condon factors of INPUT's levels (lower)\n"
                  "with those of UPPER.toml instead of the table of levels")
       ->option_text("UPPER.toml");
+  std::string upper;
+  CLI::Option *transitions =
+      app.add_option("--transitions", upper,
+                     "print the line list of INPUT's levels (with UPPER.toml: of the band from\n"
+                     "its levels down to INPUT's) instead of the table of levels")
+          ->expected(0, 1)
+          ->option_text("[UPPER.toml]");
+  app.add_option("--exomol", options.exomol,
+                 "write the line list as ExoMol files NAME.states, .trans, .pf, .def into DIR")
+      ->option_text("DIR");
   app.add_option("--jobs", options.jobs,
                  fmt::format("compute on N threads (default: {}, the machine's cores);\n"
                              "the output is the same for every N",
@@ -136,6 +146,13 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, int default_jobs
     if (!curve_grid.empty())
       options.curve_grid = CurveGridOf(curve_grid);
     options.format = formats.at(format);
+    options.transitions = transitions->count() > 0 || options.exomol.has_value();
+    if (!upper.empty())
+      options.upper = upper;
+    if (options.transitions && options.franck_condon)
+      throw CLI::ExcludesError("--transitions", "--franck-condon");
+    if (options.transitions && options.curve)
+      throw CLI::ExcludesError("--transitions", "--curve");
   } catch (const CLI::CallForHelp &) {
     line.action = CommandLine::Action::Print;
     line.text = app.help();

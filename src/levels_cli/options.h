@@ -16,6 +16,9 @@ struct Options {
   Format format = Format::Tsv;
   std::optional<std::string> wavefunctions; // folder for v{v}_J{J}.tsv
   std::optional<std::string> franck_condon; // the upper state's input: print the FCF table
+  bool transitions = false;                 // print the line list instead of the levels
+  std::optional<std::string> upper;         // --transitions UPPER.toml: a band's upper state
+  std::optional<std::string> exomol;        // folder for the ExoMol files (implies the lines)
   int jobs = 1;
   bool curve = false;                         // print the potential instead of the levels
   std::optional<levels::GridSpec> curve_grid; // --grid r_min,r_max,n for --curve

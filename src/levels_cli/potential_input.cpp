@@ -53,7 +53,7 @@ public:
       : table_(table), path_(path), section_(std::move(section)) {}
 
   const std::string &path() const { return path_; }
-  const toml::table &table() const { return table_; }
+  const toml::table &Table() const { return table_; }
 
   [[noreturn]] void Fail(const toml::source_region &where, std::string_view key,
                          std::string_view text) const {
@@ -247,7 +247,7 @@ template <typename Form> Form ReadForm(const PotentialReader &reader) {
   try {
     Traits::Check(form);
   } catch (const levels::LevelError &error) {
-    reader.Fail(reader.table().source(), "potential", error.what());
+    reader.Fail(reader.Table().source(), "potential", error.what());
   }
   return form;
 }

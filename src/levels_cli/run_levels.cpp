@@ -6,6 +6,7 @@
 #include "levels_cli/input.h"
 #include "levels_cli/input_error.h"
 #include "levels_cli/options.h"
+#include "levels_cli/run_transitions.h"
 #include "levels_cli/safe_text.h"
 #include "levels_cli/table_writer.h"
 #include "levels_cli/wavefunction_files.h"
@@ -85,10 +86,12 @@ RunResult Run(int argc, const char *const *argv, std::string &computing) {
     return CurveOf(input, options);
   input.request.jobs = options.jobs;
   input.request.wavefunctions =
-      options.wavefunctions.has_value() || options.franck_condon.has_value();
+      options.wavefunctions.has_value() || options.franck_condon.has_value() || options.transitions;
+  const std::optional<std::string> &upper_name =
+      options.franck_condon ? options.franck_condon : options.upper;
   std::optional<Input> upper_input;
-  if (options.franck_condon) {
-    upper_input = ReadInput(*options.franck_condon);
+  if (upper_name) {
+    upper_input = ReadInput(*upper_name);
     upper_input->request.jobs = options.jobs;
     upper_input->request.wavefunctions = true;
   }
@@ -96,10 +99,9 @@ RunResult Run(int argc, const char *const *argv, std::string &computing) {
   if (options.wavefunctions)
     folder.emplace(*options.wavefunctions);
   levels::LevelTable table, upper;
-  computing = options.input;
   table = levels::ComputeLevels(input.potential, input.reduced_mass, input.request);
   if (upper_input) {
-    computing = *options.franck_condon;
+    computing = *upper_name;
     upper = levels::ComputeLevels(upper_input->potential, upper_input->reduced_mass,
                                   upper_input->request);
   }
@@ -107,15 +109,20 @@ RunResult Run(int argc, const char *const *argv, std::string &computing) {
     folder->Write(table);
 
   RunResult result;
-  computing = upper_input ? fmt::format("{} with {}", options.input, *options.franck_condon)
-                          : options.input;
-  result.out =
-      upper_input
-          ? FranckCondonTable(table, upper, options.input, *options.franck_condon, options.format)
-          : FormatTable(table,
-                        TableNotes(table, {options.input, input.name, input.request.tolerance,
-                                           input.mass_source}),
-                        options.format);
+  computing = upper_input ? fmt::format("{} with {}", options.input, *upper_name) : options.input;
+  if (options.transitions) {
+    result.out = RunLineList(options, input, table, upper_input ? &*upper_input : nullptr,
+                             upper_input ? &upper : nullptr);
+  } else {
+    ApplyEnergyOrigin(input, table);
+    result.out =
+        upper_input
+            ? FranckCondonTable(table, upper, options.input, *options.franck_condon, options.format)
+            : FormatTable(table,
+                          TableNotes(table, {options.input, input.name, input.request.tolerance,
+                                             input.mass_source}),
+                          options.format);
+  }
   auto report_missing = [&result](const levels::LevelTable &of, const std::string &named) {
     for (const levels::MissingLevel &missing : of.missing)
       result.err += Printable(fmt::format("rovib-levels: {}: no level v = {} at J = {}: {}", named,
@@ -124,7 +131,7 @@ RunResult Run(int argc, const char *const *argv, std::string &computing) {
   };
   report_missing(table, options.input);
   if (upper_input)
-    report_missing(upper, *options.franck_condon);
+    report_missing(upper, *upper_name);
   result.status = table.missing.empty() && upper.missing.empty() ? 0 : 1;
   return result;
 }

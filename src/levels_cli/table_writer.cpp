@@ -49,14 +49,34 @@ std::vector<std::string> Cells(const levels::Level &level, Format format) {
           warnings};
 }
 
+// The columns of a table: with `width` and `quasibound` before the warnings where quasibound
+// levels were sought.
+std::vector<std::string> Columns(const levels::LevelTable &table) {
+  std::vector<std::string> columns(std::begin(kColumns), std::end(kColumns));
+  if (table.quasibound)
+    columns.insert(columns.end() - 1, {"width", "quasibound"});
+  return columns;
+}
+
+// A level's cells in the order of Columns(table).
+std::vector<std::string> Row(const levels::LevelTable &table, const levels::Level &level,
+                             Format format) {
+  std::vector<std::string> cells = Cells(level, format);
+  if (table.quasibound)
+    cells.insert(cells.end() - 1, {Number(level.width, format),
+                                   format == Format::Json ? (level.quasibound ? "true" : "false")
+                                                          : (level.quasibound ? "1" : "0")});
+  return cells;
+}
+
 std::string SeparatedTable(const levels::LevelTable &table, const std::vector<std::string> &notes,
                            const char *separator) {
   std::string text;
   for (const std::string &note : notes)
     text += fmt::format("# {}\n", Printable(note)); // a name's newline must not start a row
-  text += fmt::format("{}\n", fmt::join(kColumns, separator));
+  text += fmt::format("{}\n", fmt::join(Columns(table), separator));
   for (const levels::Level &level : table.levels)
-    text += fmt::format("{}\n", fmt::join(Cells(level, Format::Tsv), separator));
+    text += fmt::format("{}\n", fmt::join(Row(table, level, Format::Tsv), separator));
   return text;
 }
 
@@ -72,10 +92,11 @@ std::string JsonTable(const levels::LevelTable &table, const std::vector<std::st
                       Number(table.grid.r_max, Format::Json), table.grid.intervals);
   text += "  \"levels\": [";
   for (std::size_t k = 0; k < table.levels.size(); ++k) {
-    const std::vector<std::string> cells = Cells(table.levels[k], Format::Json);
+    const std::vector<std::string> cells = Row(table, table.levels[k], Format::Json);
+    const std::vector<std::string> columns = Columns(table);
     std::string fields;
     for (std::size_t c = 0; c < cells.size(); ++c)
-      fields += fmt::format("{}\"{}\": {}", c == 0 ? "" : ", ", kColumns[c], cells[c]);
+      fields += fmt::format("{}\"{}\": {}", c == 0 ? "" : ", ", columns[c], cells[c]);
     text += fmt::format("{}\n    {{{}}}", k == 0 ? "" : ",", fields);
   }
   text += table.levels.empty() ? "],\n" : "\n  ],\n";
@@ -115,10 +136,18 @@ std::vector<std::string> TableNotes(const levels::LevelTable &table, const Table
        "(the classical turning points) in angstrom",
        "Bv = <psi|hbar^2/(2 mu r^2)|psi> of each row's own wave function: for J > 0 it is this "
        "J's value, not the J = 0 rotational constant, and so are Dv and Hv",
-       "warnings: tail-left, tail-right (the wave function has not decayed at that end of the "
-       "grid), coarse (too few points per node), near-asymptote (the level is close to the "
+       "warnings: tail-left, tail-right (the zero at that end of the grid costs the level more "
+       "than the tolerance), coarse (too few points per node), near-asymptote (the level is close "
+       "to the "
        "asymptote), rounding (a given grid's step is finer than where rounding overtakes "
-       "Numerov's error), extrapolated (part of the level lies beyond the points of a table)"});
+       "Numerov's error), extrapolated (part of the level lies beyond the points of a table), "
+       "interpolation (a table's spline may move the level by more than the tolerance), "
+       "degenerate (no node count tells this level from its partner in another well: both have "
+       "one energy)"});
+  if (table.quasibound)
+    notes.push_back("width: FWHM in cm-1 (0 for a bound level); quasibound: 1 for a level above "
+                    "the asymptote behind the centrifugal barrier; warning near-barrier-top: "
+                    "within its width of the barrier's top");
   return notes;
 }
 

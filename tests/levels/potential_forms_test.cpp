@@ -56,7 +56,8 @@ TEST(LevelsPotentialForms, PointsOfTheCOMorseCurveEvery5MilliangstromGiveItsLeve
   // by 1.6e-5 to 3.1e-5 cm-1; 1e-4 cm-1 is the accuracy asked of such a table.
   for (const Level &level : table.levels) {
     EXPECT_NEAR(MorseLevel(kCO.De, kCO.beta, kCOMass, level.v), level.E, 1e-4) << "v = " << level.v;
-    EXPECT_TRUE(level.warnings.empty()) << "v = " << level.v;
+    // That error is above the tolerance, and said: no other warning.
+    EXPECT_EQ(std::vector<std::string>{"interpolation"}, level.warnings) << "v = " << level.v;
   }
   EXPECT_DOUBLE_EQ(points.V.back(), table.asymptote);
 }

@@ -21,7 +21,8 @@ TEST(ReadInput, ReadsAMorseInputWithEveryOptionalKey) {
   const Input input =
       ParseInput("[molecule]\nname = \"CO\"\nmasses = [12, 15.9949146196]\n" + kMorse +
                      "[grid]\nr_min = 0.7\nr_max = 3.0\nintervals = 20000\n"
-                     "[levels]\nJ = [0, 2.5, 1]\nv = [5, 0, 1]\ntolerance = 1e-9\n",
+                     "[levels]\nJ = [0, 2.5, 1]\nv = [5, 0, 1]\ntolerance = 1e-9\n"
+                     "quasibound = true\n",
                  "co.toml");
   EXPECT_EQ("CO", input.name);
   EXPECT_DOUBLE_EQ(12 * 15.9949146196 / (12 + 15.9949146196), input.reduced_mass);
@@ -36,6 +37,7 @@ TEST(ReadInput, ReadsAMorseInputWithEveryOptionalKey) {
   EXPECT_EQ((std::vector<double>{0, 2.5, 1}), input.request.J); // J in the order asked
   EXPECT_EQ((std::vector<int>{0, 1, 5}), input.request.v);      // v ascending
   EXPECT_EQ(1e-9, input.request.tolerance);
+  EXPECT_TRUE(input.request.quasibound);
 }
 
 // The reduced mass from the atoms' masses in the table of nuclides, with an ion's charge.
@@ -58,6 +60,7 @@ TEST(ReadInput, DefaultsAndTheOtherWaysToAskForLevels) {
   EXPECT_FALSE(plain.request.v.has_value());
   EXPECT_FALSE(plain.request.grid.has_value());
   EXPECT_EQ(1e-8, plain.request.tolerance);
+  EXPECT_FALSE(plain.request.quasibound);
 
   const struct {
     const char *levels;
@@ -228,6 +231,8 @@ TEST(ReadInput, RefusesWrongInputsNamingFileLineAndKey) {
       {kMolecule + kMorse + "[levels]\nv = [3, 3]\n", "in.toml:9:5: levels.v: asks for 3 twice"},
       {kMolecule + kMorse + "[levels]\ntolerance = 0\n",
        "in.toml:9:13: levels.tolerance: must be above 0, not 0"},
+      {kMolecule + kMorse + "[levels]\nquasibound = \"yes\"\n",
+       "in.toml:9:14: levels.quasibound: must be true or false, not a string"},
   };
   for (const auto &c : cases) {
     const std::string message = Refusal(c.text);

@@ -236,6 +236,32 @@ TEST_F(RovibLevelsTest, NamesALevelThatDoesNotExistAndPrintsTheOthers) {
       << run.err;
 }
 
+TEST_F(RovibLevelsTest, QuasiboundLevelsAreAskedForAndThenPrintedWithTheirWidths) {
+  // H2 at J = 26 holds levels above De behind its centrifugal barrier.
+  const ProcessResult bound = Run({"h2.toml"}, {{"h2.toml", MorseInput(kH2, "J = 26\nv = 10")}});
+  EXPECT_EQ(1, bound.status);
+  EXPECT_NE(std::string::npos, bound.err.find("no level v = 10 at J = 26: bound levels only: ask "
+                                              "for quasibound = true"))
+      << bound.err;
+  const ProcessResult run =
+      Run({"q.toml"}, {{"q.toml", MorseInput(kH2, "J = 26\nquasibound = true")}});
+  ASSERT_EQ(0, run.status) << run.err;
+  const Table table = ReadTable(run.out);
+  ASSERT_GE(table.header.size(), 3u);
+  EXPECT_EQ((std::vector<std::string>{"width", "quasibound", "warnings"}),
+            std::vector<std::string>(table.header.end() - 3, table.header.end()));
+  int quasibound = 0;
+  for (std::size_t k = 0; k < table.rows.size(); ++k) {
+    EXPECT_EQ(std::to_string(k), table.rows[k][0]); // one ladder of v, bound then quasibound
+    const bool above = table.Value(k, "E") > kH2.De;
+    EXPECT_EQ(above ? "1" : "0", table.rows[k][table.header.size() - 2]);
+    EXPECT_EQ(above, table.Value(k, "width") > 0);
+    quasibound += above;
+  }
+  EXPECT_GT(quasibound, 0);
+  EXPECT_NE(std::string::npos, run.out.find("# barrier: J = 26: top ")) << run.out;
+}
+
 TEST_F(RovibLevelsTest, FranckCondonJsonQuotesTheFileNames) {
   const std::string lower = "low\"er.toml", upper = "up\\per.toml";
   const ProcessResult run =

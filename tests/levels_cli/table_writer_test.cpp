@@ -54,6 +54,24 @@ TEST_F(TableWriterTest, TabSeparated) {
             FormatTable(table_, notes_, Format::Tsv));
 }
 
+TEST_F(TableWriterTest, QuasiboundTablesHoldTheWidthAndTheFlagBeforeTheWarnings) {
+  table_.quasibound = true;
+  table_.levels[1].width = 1.7e-3;
+  table_.levels[1].quasibound = true;
+  EXPECT_EQ("# first note\n"
+            "# second\n"
+            "v\tJ\tE\tBv\tDv\tHv\tr_mean\tr_inner\tr_outer\tpasses\twidth\tquasibound\twarnings\n"
+            "0\t0\t1081.5847125000123\t1.9225288912345677\t6.1233e-06\t-1.25e-12\t1.13\t1.0908"
+            "\t1.1727\t3\t0\t0\t-\n"
+            "12\t2.5\t80000.00000000001\t1.9225288912345677\t6.1233e-06\t-1.25e-12\t1.13\t1.0908"
+            "\t1.1727\t11\t0.0017\t1\ttail-right;near-asymptote\n",
+            FormatTable(table_, notes_, Format::Tsv));
+  const std::string json = FormatTable(table_, notes_, Format::Json);
+  EXPECT_NE(std::string::npos,
+            json.find("\"passes\": 11, \"width\": 0.0017, \"quasibound\": true, \"warnings\""));
+  EXPECT_NE(std::string::npos, json.find("\"width\": 0, \"quasibound\": false"));
+}
+
 TEST_F(TableWriterTest, CommaSeparatedHoldsTheSameCells) {
   std::string tsv = FormatTable(table_, notes_, Format::Tsv);
   for (char &c : tsv)

@@ -15,7 +15,7 @@ import rovib
 from conftest import CO_MASS, SOURCE_DIR
 
 FUNCTIONS = ["levels", "ladder", "level", "overlap", "franck_condon", "atomic_mass",
-             "reduced_mass"]
+             "reduced_mass", "transitions", "lifetimes", "partition_function"]
 CLASSES = ["Level", "LevelError", "LevelTable", "Grid", "MissingLevel"]
 # Morse, Series and Points are documented by their own code; their examples run here too.
 POTENTIALS = ["Morse", "Series", "Points"]

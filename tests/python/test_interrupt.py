@@ -21,6 +21,7 @@ LONG_CALLS = {
     "one level on a fine grid": "[rovib.level(co, mu, v=v, grid=(0.5, 6.0, 9000000)) "
                                 "for v in range(80)]",
     "absurd De": "rovib.levels(rovib.Morse(1e24, 1.128323, 2.3247), 6.8562, v=[0])",
+    "transitions": "rovib.transitions(co, mu, rovib.Dipole(0.1), J='0..3000', jobs=2)",
 }
 
 

@@ -277,3 +277,23 @@ def test_rovib_levels_prints_the_franck_condon_table_of_two_inputs(rovib_levels_
     missing = subprocess.run([rovib_levels_binary, "x.toml", "--franck-condon", "none.toml"],
                              capture_output=True, text=True, cwd=tmp_path, timeout=120)
     assert missing.returncode == 1 and missing.stdout == "" and "none.toml" in missing.stderr
+
+
+def test_quasibound_levels_carry_rovib_levels_widths_to_the_last_bit(rovib_levels_binary, tmp_path):
+    morse = 'form = "morse"\nDe = 39913.14898232094\nre = 0.74144\nbeta = 1.9044230222853424\n'
+    path = tmp_path / "input.toml"
+    path.write_text("[molecule]\nreduced_mass = 0.503912516\n[potential]\n" + morse +
+                    "[levels]\nJ = [26]\nquasibound = true\n")
+    done = subprocess.run([rovib_levels_binary, str(path)], capture_output=True, text=True,
+                          timeout=120)
+    assert done.returncode == 0, done.stderr
+    lines = [line.split("\t") for line in done.stdout.splitlines() if not line.startswith("#")]
+    assert lines[0][-3:] == ["width", "quasibound", "warnings"]
+    table = rovib.levels(rovib.Morse(39913.14898232094, 0.74144, 1.9044230222853424), 0.503912516,
+                         J=[26], quasibound=True)
+    assert [float(row[-3]) for row in lines[1:]] == list(table["width"])
+    assert [row[-2] == "1" for row in lines[1:]] == list(table["quasibound"])
+    assert list(table["v"][table["quasibound"]]) == [5, 6]
+    level = rovib.ladder(rovib.Morse(39913.14898232094, 0.74144, 1.9044230222853424), 0.503912516,
+                         J=[26])[-1]
+    assert level.width == 0 and not level.quasibound

@@ -1,0 +1,464 @@
+// rovib.Dipole, rovib.transitions, rovib.lifetimes and rovib.partition_function on the level
+// library's line lists: the same calls as rovib-levels --transitions, so the same numbers to the
+// last bit; the computations run with the interpreter's lock released.
+#include "transitions.h"
+
+#include "levels/dipole.h"
+#include "levels/levels.h"
+#include "levels/partition.h"
+#include "levels/ranges.h"
+#include "levels/transitions.h"
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <future>
+#include <optional>
+#include <pybind11/numpy.h>
+#include <pybind11/stl.h>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <variant>
+#include <vector>
+
+namespace py = pybind11;
+using namespace py::literals;
+
+namespace rovib::python {
+namespace {
+
+std::vector<double> Doubles(const py::object &values, const char *name) {
+  const auto array = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(values);
+  if (!array || array.ndim() != 1)
+    throw py::value_error(std::string(name) + " must be a one-dimensional sequence of numbers");
+  return {array.data(), array.data() + array.size()};
+}
+
+py::array_t<double> Array(const std::vector<double> &values) {
+  return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
+}
+
+levels::PotentialForm PotentialOf(const py::object &potential) {
+  if (py::isinstance<levels::Morse>(potential))
+    return potential.cast<levels::Morse>();
+  if (py::isinstance<levels::Series>(potential))
+    return potential.cast<levels::Series>();
+  if (py::isinstance<levels::Points>(potential))
+    return potential.cast<levels::Points>();
+  throw py::type_error("the potential must be a rovib.Morse, rovib.Series or rovib.Points");
+}
+
+// J: a number, a sequence of numbers or a range "A..B", as rovib.levels takes it.
+std::vector<double> JOf(const py::object &J) {
+  if (py::isinstance<py::str>(J))
+    return levels::RotationalRange(J.cast<std::string>());
+  if (py::isinstance<py::bool_>(J))
+    throw py::type_error("J must be a number, a sequence of numbers or a range");
+  if (py::isinstance<py::int_>(J) || py::isinstance<py::float_>(J))
+    return {J.cast<double>()};
+  return Doubles(J, "J");
+}
+
+// v: "all", a whole number, a sequence of whole numbers or a range "A..B".
+std::optional<std::vector<int>> VOf(const py::object &v) {
+  if (py::isinstance<py::str>(v)) {
+    if (v.cast<std::string>() == "all")
+      return std::nullopt;
+    return levels::VibrationalRange(v.cast<std::string>());
+  }
+  std::vector<double> values =
+      py::isinstance<py::int_>(v) ? std::vector<double>{v.cast<double>()} : Doubles(v, "v");
+  std::vector<int> whole;
+  for (double value : values) {
+    if (!(std::isfinite(value) && value == std::floor(value) && value >= 0 && value < 1e9))
+      throw py::value_error("v must be whole numbers 0 or above");
+    whole.push_back(static_cast<int>(value));
+  }
+  return whole;
+}
+
+levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const py::object &grid,
+                               const py::object &tolerance, const py::object &jobs, int Lambda) {
+  levels::LevelRequest request;
+  request.J = JOf(J);
+  request.v = VOf(v);
+  if (!grid.is_none()) {
+    levels::GridSpec spec;
+    if (py::isinstance<py::dict>(grid)) {
+      const auto keys = grid.cast<py::dict>();
+      spec = {keys["r_min"].cast<double>(), keys["r_max"].cast<double>(),
+              keys["intervals"].cast<int>()};
+    } else {
+      const auto items = grid.cast<py::sequence>();
+      if (items.size() != 3)
+        throw py::value_error("grid must be (r_min, r_max, intervals) or a dict of those keys");
+      spec = {items[0].cast<double>(), items[1].cast<double>(), items[2].cast<int>()};
+    }
+    request.grid = spec;
+  }
+  if (!tolerance.is_none())
+    request.tolerance = tolerance.cast<double>();
+  request.jobs = jobs.is_none()
+                     ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
+                     : jobs.cast<int>();
+  if (request.jobs < 1)
+    throw py::value_error("jobs must be at least 1");
+  if (Lambda < 0)
+    throw py::value_error("Lambda must be 0 or above");
+  request.Omega = Lambda;
+  request.wavefunctions = true;
+  return request;
+}
+
+levels::NuclearSpinWeights WeightsOf(const py::object &weights) {
+  if (weights.is_none())
+    return {};
+  const std::vector<double> pair = Doubles(weights, "nuclear_spin_weights");
+  if (pair.size() != 2)
+    throw py::value_error("nuclear_spin_weights must be [even J, odd J], e.g. [1, 3] for H2");
+  return {pair[0], pair[1]};
+}
+
+levels::EnergyOrigin OriginOf(const std::string &origin) {
+  if (origin == "potential")
+    return levels::EnergyOrigin::Potential;
+  if (origin == "lowest")
+    return levels::EnergyOrigin::Lowest;
+  throw py::value_error("energy_origin must be \"potential\" or \"lowest\", not \"" + origin +
+                        "\"");
+}
+
+levels::DipoleFunction DipoleOf(const py::object &dipole) {
+  if (py::isinstance<levels::DipoleFunction>(dipole))
+    return dipole.cast<levels::DipoleFunction>();
+  if (py::isinstance<py::float_>(dipole) || py::isinstance<py::int_>(dipole))
+    return levels::DipoleFunction(levels::DipoleConstant{dipole.cast<double>()});
+  throw py::type_error("dipole must be a rovib.Dipole or a number (debye)");
+}
+
+// The levels and the line list of one state, computed without the lock.
+struct Computed {
+  levels::LevelTable table;
+  levels::LineList list;
+};
+
+// compute(cancel) on a thread of its own with the lock released, this thread waking every 50 ms
+// to run the signal handlers: when one raises (Ctrl-C), `cancel` stops the level search at its
+// next sweep and the handler's exception is raised once the thread has ended (as the module's
+// level functions do). Where no thread can start, on this one.
+template <typename Work> auto Interruptible(Work compute) {
+  using Result = decltype(compute(nullptr));
+  std::atomic<bool> cancel{false};
+  std::packaged_task<Result()> task([&] { return compute(&cancel); });
+  std::future<Result> result = task.get_future();
+  bool interrupted = false;
+  {
+    const py::gil_scoped_release unlocked;
+    std::thread worker;
+    try {
+      worker = std::thread(std::move(task));
+    } catch (const std::system_error &) {
+      return compute(nullptr);
+    }
+    while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+      const py::gil_scoped_acquire locked;
+      if (PyErr_CheckSignals() != 0) {
+        interrupted = true;
+        cancel = true;
+        break;
+      }
+    }
+    worker.join();
+  }
+  if (interrupted)
+    throw py::error_already_set();
+  return result.get();
+}
+
+Computed Compute(const py::object &potential, double reduced_mass, const py::object &dipole,
+                 levels::LevelRequest request, const levels::StateInfo &state,
+                 const levels::TransitionRequest &lines) {
+  const levels::PotentialForm form = PotentialOf(potential);
+  const levels::DipoleFunction function = DipoleOf(dipole);
+  return Interruptible([&](const std::atomic<bool> *cancel) {
+    request.cancel = cancel;
+    Computed computed;
+    computed.table = levels::ComputeLevels(form, reduced_mass, request);
+    computed.list = levels::ComputeLineList(computed.table, state, function, lines);
+    return computed;
+  });
+}
+
+void WarnMissing(const levels::LevelTable &table) {
+  for (const levels::MissingLevel &missing : table.missing) {
+    const std::string text = "no level v = " + std::to_string(missing.v) +
+                             " at J = " + py::str(py::float_(missing.J)).cast<std::string>() +
+                             ": " + missing.reason;
+    if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 2) != 0)
+      throw py::error_already_set();
+  }
+}
+
+py::dict Transitions(const py::object &potential, double reduced_mass, const py::object &dipole,
+                     const py::object &J, const py::object &v, double T, const py::object &grid,
+                     const py::object &tolerance, const py::object &jobs, int Lambda,
+                     const py::object &nuclear_spin_weights, double abundance,
+                     const std::string &energy_origin, double min_A, double min_intensity,
+                     const py::object &dv_max, const std::string &branches) {
+  const levels::LevelRequest request = RequestOf(J, v, grid, tolerance, jobs, Lambda);
+  levels::StateInfo state;
+  state.Lambda = Lambda;
+  state.weights = WeightsOf(nuclear_spin_weights);
+  levels::TransitionRequest lines;
+  lines.T = T;
+  lines.abundance = abundance;
+  lines.origin = OriginOf(energy_origin);
+  lines.min_A = min_A;
+  lines.min_intensity = min_intensity;
+  if (!dv_max.is_none())
+    lines.dv_max = dv_max.cast<int>();
+  for (char c : branches)
+    if (c != 'P' && c != 'Q' && c != 'R')
+      throw py::value_error("branches must be letters of \"PQR\", not \"" + branches + "\"");
+  lines.P = branches.find('P') != std::string::npos;
+  lines.Q = branches.find('Q') != std::string::npos;
+  lines.R = branches.find('R') != std::string::npos;
+  lines.jobs = request.jobs;
+  const Computed computed = Compute(potential, reduced_mass, dipole, request, state, lines);
+  WarnMissing(computed.table);
+  const auto &levels = computed.table.levels;
+  const auto &list = computed.list;
+  const auto n = static_cast<py::ssize_t>(list.lines.size());
+  py::array_t<std::int64_t> v_upper(n), v_lower(n);
+  std::vector<double> upper_J, lower_J, E_upper, E_lower, wavenumber, moment, honl_london, A,
+      intensity;
+  py::list branch;
+  for (py::ssize_t k = 0; k < n; ++k) {
+    const levels::Line &line = list.lines[static_cast<std::size_t>(k)];
+    const levels::Level &a = levels[line.upper], &b = levels[line.lower];
+    v_upper.mutable_at(k) = a.v;
+    v_lower.mutable_at(k) = b.v;
+    upper_J.push_back(a.J);
+    lower_J.push_back(b.J);
+    E_upper.push_back(list.upper_term[line.upper]);
+    E_lower.push_back(list.lower_term[line.lower]);
+    wavenumber.push_back(line.wavenumber);
+    branch.append(levels::BranchName(line.branch));
+    moment.push_back(line.moment);
+    honl_london.push_back(line.honl_london);
+    A.push_back(line.A);
+    intensity.push_back(line.intensity);
+  }
+  py::dict columns;
+  columns["v_upper"] = v_upper;
+  columns["J_upper"] = Array(upper_J);
+  columns["v_lower"] = v_lower;
+  columns["J_lower"] = Array(lower_J);
+  columns["E_upper"] = Array(E_upper);
+  columns["E_lower"] = Array(E_lower);
+  columns["wavenumber"] = Array(wavenumber);
+  columns["branch"] = py::module_::import("numpy").attr("array")(branch, "dtype"_a = "<U1");
+  columns["moment"] = Array(moment);
+  columns["honl_london"] = Array(honl_london);
+  columns["A"] = Array(A);
+  columns["intensity"] = Array(intensity);
+  return columns;
+}
+
+py::dict Lifetimes(const py::object &potential, double reduced_mass, const py::object &dipole,
+                   const py::object &J, const py::object &v, const py::object &grid,
+                   const py::object &tolerance, const py::object &jobs, int Lambda,
+                   const std::string &energy_origin) {
+  const levels::LevelRequest request = RequestOf(J, v, grid, tolerance, jobs, Lambda);
+  levels::StateInfo state;
+  state.Lambda = Lambda;
+  levels::TransitionRequest lines;
+  lines.origin = OriginOf(energy_origin);
+  lines.jobs = request.jobs;
+  const Computed computed = Compute(potential, reduced_mass, dipole, request, state, lines);
+  WarnMissing(computed.table);
+  const auto &levels = computed.table.levels;
+  const auto n = static_cast<py::ssize_t>(levels.size());
+  py::array_t<std::int64_t> vs(n);
+  std::vector<double> Js;
+  for (py::ssize_t k = 0; k < n; ++k) {
+    vs.mutable_at(k) = levels[static_cast<std::size_t>(k)].v;
+    Js.push_back(levels[static_cast<std::size_t>(k)].J);
+  }
+  py::dict columns;
+  columns["v"] = vs;
+  columns["J"] = Array(Js);
+  columns["E"] = Array(computed.list.upper_term);
+  columns["lifetime"] = Array(computed.list.lifetime);
+  return columns;
+}
+
+// The levels of a rovib.levels table (a dict with "v", "J" and "E") or of a list of rovib.Level.
+std::vector<levels::Level> LevelsOf(const py::object &table) {
+  std::vector<levels::Level> result;
+  if (py::isinstance<py::dict>(table)) {
+    const auto columns = table.cast<py::dict>();
+    for (const char *key : {"v", "J", "E"})
+      if (!columns.contains(key))
+        throw py::value_error(std::string("levels needs the columns v, J and E; it has no ") + key);
+    const std::vector<double> v = Doubles(columns["v"], "levels[\"v\"]");
+    const std::vector<double> J = Doubles(columns["J"], "levels[\"J\"]");
+    const std::vector<double> E = Doubles(columns["E"], "levels[\"E\"]");
+    if (v.size() != J.size() || J.size() != E.size())
+      throw py::value_error("levels' columns v, J and E differ in length");
+    for (std::size_t i = 0; i < v.size(); ++i) {
+      levels::Level level;
+      level.v = static_cast<int>(v[i]);
+      level.J = J[i];
+      level.E = E[i];
+      result.push_back(level);
+    }
+    return result;
+  }
+  for (const py::handle item : table) {
+    const auto &level = item.cast<const levels::Level &>();
+    levels::Level copy;
+    copy.v = level.v;
+    copy.J = level.J;
+    copy.E = level.E;
+    result.push_back(copy);
+  }
+  return result;
+}
+
+py::object PartitionOf(const py::object &table, const py::object &T,
+                       const py::object &nuclear_spin_weights, int Lambda) {
+  const std::vector<levels::Level> levels = LevelsOf(table);
+  const levels::NuclearSpinWeights weights = WeightsOf(nuclear_spin_weights);
+  if (py::isinstance<py::float_>(T) || py::isinstance<py::int_>(T)) {
+    const double temperature = T.cast<double>();
+    double Q = 0;
+    {
+      py::gil_scoped_release unlocked;
+      Q = levels::PartitionFunction(levels, temperature, Lambda, weights).Q;
+    }
+    return py::float_(Q);
+  }
+  const std::vector<double> temperatures = Doubles(T, "T");
+  std::vector<double> Q(temperatures.size());
+  {
+    py::gil_scoped_release unlocked;
+    for (std::size_t k = 0; k < temperatures.size(); ++k)
+      Q[k] = levels::PartitionFunction(levels, temperatures[k], Lambda, weights).Q;
+  }
+  return Array(Q);
+}
+
+levels::DipoleFunction MakeDipole(const py::object &value, const py::object &coefficients,
+                                  const py::object &r_ref, const py::object &r, const py::object &M,
+                                  const std::string &r_unit, const std::string &moment_unit) {
+  const int forms = !value.is_none() + !coefficients.is_none() + !r.is_none();
+  if (forms != 1)
+    throw py::value_error("give one form: value (constant), coefficients and r_ref (polynomial), "
+                          "or r and M (points)");
+  if (!value.is_none())
+    return levels::DipoleFunction(levels::DipoleConstant{value.cast<double>()});
+  if (!coefficients.is_none()) {
+    if (r_ref.is_none())
+      throw py::value_error("a polynomial needs r_ref (angstrom)");
+    return levels::DipoleFunction(
+        levels::DipolePolynomial{r_ref.cast<double>(), Doubles(coefficients, "coefficients")});
+  }
+  if (M.is_none())
+    throw py::value_error("points need M as well as r");
+  levels::DipolePoints points;
+  points.r = Doubles(r, "r");
+  points.M = Doubles(M, "M");
+  if (r_unit == "angstrom")
+    points.r_unit = levels::LengthUnit::Angstrom;
+  else if (r_unit == "bohr")
+    points.r_unit = levels::LengthUnit::Bohr;
+  else
+    throw py::value_error("r_unit must be \"angstrom\" or \"bohr\", not \"" + r_unit + "\"");
+  if (moment_unit == "debye")
+    points.moment_unit = levels::MomentUnit::Debye;
+  else if (moment_unit == "au")
+    points.moment_unit = levels::MomentUnit::AtomicUnit;
+  else
+    throw py::value_error("moment_unit must be \"debye\" or \"au\", not \"" + moment_unit + "\"");
+  return levels::DipoleFunction(points);
+}
+
+// A dipole's form as a tuple for pickling: ("constant", value), ("polynomial", r_ref,
+// coefficients) or ("points", r, M, r_unit, moment_unit).
+py::tuple StateOf(const levels::DipoleForm &form) {
+  if (const auto *constant = std::get_if<levels::DipoleConstant>(&form))
+    return py::make_tuple("constant", constant->value);
+  if (const auto *polynomial = std::get_if<levels::DipolePolynomial>(&form))
+    return py::make_tuple("polynomial", polynomial->r_ref, polynomial->coefficients);
+  const auto &points = std::get<levels::DipolePoints>(form);
+  return py::make_tuple(
+      "points", points.r, points.M,
+      std::string(levels::kLengthUnitNames[static_cast<std::size_t>(points.r_unit)]),
+      std::string(levels::kMomentUnitNames[static_cast<std::size_t>(points.moment_unit)]));
+}
+
+levels::DipoleFunction DipoleOfState(const py::tuple &state) {
+  const std::string form = state[0].cast<std::string>();
+  const py::object none = py::none();
+  if (form == "constant")
+    return MakeDipole(state[1], none, none, none, none, "angstrom", "debye");
+  if (form == "polynomial")
+    return MakeDipole(none, state[2], state[1], none, none, "angstrom", "debye");
+  return MakeDipole(none, none, none, state[1], state[2], state[3].cast<std::string>(),
+                    state[4].cast<std::string>());
+}
+
+} // namespace
+
+void DefineTransitions(py::module_ &m) {
+  const auto none = py::none();
+  py::class_<levels::DipoleFunction>(
+      m, "Dipole",
+      "A dipole (or transition) moment function M(r) in debye of r in angstrom: Dipole(value), "
+      "Dipole(coefficients=[M0, M1, ...], r_ref=R) for sum M_k (r - R)^k, or Dipole(r=..., "
+      "M=..., r_unit=\"angstrom\"|\"bohr\", moment_unit=\"debye\"|\"au\") for points joined by "
+      "a cubic spline (beyond the ends M keeps the end's value).")
+      .def(py::init(&MakeDipole), "value"_a = none, "coefficients"_a = none, "r_ref"_a = none,
+           "r"_a = none, "M"_a = none, "r_unit"_a = "angstrom", "moment_unit"_a = "debye")
+      .def(
+          "__call__",
+          [](const levels::DipoleFunction &dipole, const py::object &r) -> py::object {
+            if (py::isinstance<py::float_>(r) || py::isinstance<py::int_>(r))
+              return py::float_(dipole(r.cast<double>()));
+            std::vector<double> values = Doubles(r, "r");
+            for (double &value : values)
+              value = dipole(value);
+            return Array(values);
+          },
+          "r"_a, "M (debye) at r (angstrom), a number or a one-dimensional array")
+      .def("__repr__",
+           [](const levels::DipoleFunction &dipole) {
+             return "rovib.Dipole(" + dipole.Note() + ")";
+           })
+      .def(py::pickle([](const levels::DipoleFunction &dipole) { return StateOf(dipole.Form()); },
+                      [](const py::tuple &state) { return DipoleOfState(state); }));
+
+  m.def("transitions", &Transitions, "potential"_a, "reduced_mass"_a, "dipole"_a, "J"_a = 0,
+        "v"_a = "all", "T"_a = 296.0, "grid"_a = none, "tolerance"_a = none, "jobs"_a = none,
+        "Lambda"_a = 0, "nuclear_spin_weights"_a = none, "abundance"_a = 1.0,
+        "energy_origin"_a = "potential", "min_A"_a = 0.0, "min_intensity"_a = 0.0,
+        "dv_max"_a = none, "branches"_a = "PQR",
+        "The line list of one state as rovib-levels --transitions prints it: a dict of numpy "
+        "arrays, one per column (v_upper J_upper v_lower J_lower E_upper E_lower wavenumber "
+        "branch moment honl_london A intensity), by upper level then lower level.");
+  m.def("lifetimes", &Lifetimes, "potential"_a, "reduced_mass"_a, "dipole"_a, "J"_a = 0,
+        "v"_a = "all", "grid"_a = none, "tolerance"_a = none, "jobs"_a = none, "Lambda"_a = 0,
+        "energy_origin"_a = "potential",
+        "The radiative lifetime (s) of each level, 1 / sum A over every line to the levels below "
+        "it among those computed (inf for none): a dict of numpy arrays v, J, E, lifetime.");
+  m.def("partition_function", &PartitionOf, "levels"_a, "T"_a, "nuclear_spin_weights"_a = none,
+        "Lambda"_a = 0,
+        "Q(T) = sum g_ns (2 - delta(0, Lambda)) (2J + 1) exp(-c2 (E - E_lowest) / T) over the "
+        "levels (a rovib.levels table or a list of rovib.Level), for T in K (a number or an "
+        "array).");
+}
+
+} // namespace rovib::python

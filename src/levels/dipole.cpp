@@ -1,0 +1,135 @@
+// M(r) from its three forms; a table of points goes through the cubic spline of the potentials.
+#include "levels/dipole.h"
+
+#include "levels/note_text.h"
+#include "levels/spline.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <utility>
+
+namespace rovib::levels {
+namespace {
+
+constexpr std::size_t kFewestDipolePoints = 4;
+
+void CheckFinite(double value, const std::string &what) {
+  if (!std::isfinite(value))
+    throw LevelError("dipole: " + what + " must be a finite number, got " + Text(value));
+}
+
+double LengthFactor(LengthUnit unit) {
+  return unit == LengthUnit::Bohr ? kBohrInAngstrom : 1.0;
+}
+
+// The shortest text that reads back as `value`.
+std::string Exact(double value) {
+  std::array<char, 32> text{};
+  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
+  return std::string(text.data(), end);
+}
+
+double MomentFactor(MomentUnit unit) {
+  return unit == MomentUnit::AtomicUnit ? kAtomicDipoleInDebye : 1.0;
+}
+
+} // namespace
+
+struct DipoleFunction::Table {
+  CubicSpline spline; // r in angstrom, M in debye
+};
+
+void CheckDipole(const DipoleForm &form) {
+  if (const auto *constant = std::get_if<DipoleConstant>(&form)) {
+    CheckFinite(constant->value, "the value");
+  } else if (const auto *polynomial = std::get_if<DipolePolynomial>(&form)) {
+    CheckFinite(polynomial->r_ref, "r_ref");
+    if (polynomial->coefficients.empty())
+      throw LevelError("dipole: a polynomial needs at least one coefficient");
+    for (std::size_t k = 0; k < polynomial->coefficients.size(); ++k)
+      CheckFinite(polynomial->coefficients[k], "coefficient " + std::to_string(k));
+  } else {
+    const auto &points = std::get<DipolePoints>(form);
+    if (points.r.size() != points.M.size())
+      throw LevelError("dipole: " + std::to_string(points.r.size()) + " radii but " +
+                       std::to_string(points.M.size()) + " moments");
+    if (points.r.size() < kFewestDipolePoints)
+      throw LevelError("dipole: " + std::to_string(points.r.size()) + " points, fewer than " +
+                       std::to_string(kFewestDipolePoints));
+    for (std::size_t k = 0; k < points.r.size(); ++k) {
+      CheckFinite(points.r[k], "r of point " + std::to_string(k + 1));
+      CheckFinite(points.M[k], "M of point " + std::to_string(k + 1));
+      if (!(points.r[k] > 0))
+        throw LevelError("dipole: r of point " + std::to_string(k + 1) + " must be above 0, got " +
+                         Text(points.r[k]));
+      if (k > 0 && !(points.r[k] > points.r[k - 1]))
+        throw LevelError("dipole: r of point " + std::to_string(k + 1) + " (" + Text(points.r[k]) +
+                         ") is not above the one before it");
+    }
+  }
+}
+
+DipoleFunction::DipoleFunction(DipoleForm form) : form_(std::move(form)) {
+  CheckDipole(form_);
+  if (const auto *points = std::get_if<DipolePoints>(&form_)) {
+    std::vector<double> r = points->r, M = points->M;
+    for (double &value : r)
+      value *= LengthFactor(points->r_unit);
+    for (double &value : M)
+      value *= MomentFactor(points->moment_unit);
+    table_ = std::make_unique<Table>(Table{CubicSpline(std::move(r), std::move(M))});
+  }
+}
+
+DipoleFunction::~DipoleFunction() = default;
+
+DipoleFunction::DipoleFunction(const DipoleFunction &other)
+    : form_(other.form_), table_(other.table_ ? std::make_unique<Table>(*other.table_) : nullptr) {}
+
+DipoleFunction &DipoleFunction::operator=(const DipoleFunction &other) {
+  if (this != &other) {
+    form_ = other.form_;
+    table_ = other.table_ ? std::make_unique<Table>(*other.table_) : nullptr;
+  }
+  return *this;
+}
+
+double DipoleFunction::operator()(double r) const {
+  if (const auto *constant = std::get_if<DipoleConstant>(&form_))
+    return constant->value;
+  if (const auto *polynomial = std::get_if<DipolePolynomial>(&form_)) {
+    const double x = r - polynomial->r_ref;
+    double sum = 0;
+    for (auto k = polynomial->coefficients.rbegin(); k != polynomial->coefficients.rend(); ++k)
+      sum = sum * x + *k;
+    return sum;
+  }
+  const CubicSpline &spline = table_->spline;
+  if (r <= spline.Front())
+    return spline.FrontValue();
+  if (r >= spline.Back())
+    return spline.BackValue();
+  return spline(r);
+}
+
+std::string DipoleFunction::Note() const {
+  if (const auto *constant = std::get_if<DipoleConstant>(&form_))
+    return "dipole: constant, M = " + Exact(constant->value) + " debye";
+  if (const auto *polynomial = std::get_if<DipolePolynomial>(&form_)) {
+    std::string terms;
+    for (std::size_t k = 0; k < polynomial->coefficients.size(); ++k)
+      terms += (k == 0 ? "" : ", ") + Exact(polynomial->coefficients[k]);
+    return "dipole: polynomial M = sum_k c_k (r - " + Exact(polynomial->r_ref) + ")^k, c = [" +
+           terms + "] (debye/angstrom^k)";
+  }
+  const auto &points = std::get<DipolePoints>(form_);
+  return "dipole: " + std::to_string(points.r.size()) +
+         " points, a cubic spline with end slopes from the cubic through the last four points; "
+         "beyond the first and the last point M keeps the end's value" +
+         (points.moment_unit == MomentUnit::AtomicUnit
+              ? ", 1 au = " + Exact(kAtomicDipoleInDebye) + " debye"
+              : std::string());
+}
+
+} // namespace rovib::levels

@@ -1,0 +1,45 @@
+// The interpolation error of a pointwise curve as each level sees it.
+#include "levels/interpolation_error.h"
+
+#include "levels/potential_forms.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace rovib::levels {
+
+std::optional<std::vector<double>> ThinnedTableSamples(const PotentialForm &potential, double r_min,
+                                                       double h, int intervals) {
+  const auto *points = std::get_if<Points>(&potential);
+  if (points == nullptr || points->r.size() < 7)
+    return std::nullopt;
+  Points thinned = *points;
+  thinned.r.clear();
+  thinned.V.clear();
+  const std::size_t n = points->r.size();
+  for (std::size_t i = 0; i < n; i += 2) {
+    thinned.r.push_back(points->r[i]);
+    thinned.V.push_back(points->V[i]);
+  }
+  if (n % 2 == 0) {
+    thinned.r.push_back(points->r[n - 1]);
+    thinned.V.push_back(points->V[n - 1]);
+  }
+  // The asymptote stays the table's own (its last point's value when none is given).
+  if (!thinned.asymptote)
+    thinned.asymptote = points->V[n - 1];
+  return Curve(thinned).Sample(r_min, h, intervals);
+}
+
+double InterpolationError(const std::vector<double> &V, const std::vector<double> &thinned, int lo,
+                          const std::vector<double> &psi, double h) {
+  double shift = 0;
+  for (std::size_t k = 0; k < psi.size(); ++k) {
+    const std::size_t i = static_cast<std::size_t>(lo) + k;
+    if (i < V.size() && i < thinned.size())
+      shift += psi[k] * psi[k] * (thinned[i] - V[i]);
+  }
+  return std::fabs(shift * h) / (kThinningRatio - 1);
+}
+
+} // namespace rovib::levels

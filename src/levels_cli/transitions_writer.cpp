@@ -1,0 +1,83 @@
+// One row per line: v_upper J_upper v_lower J_lower E_upper E_lower wavenumber branch moment
+// honl_london A intensity; JSON adds the partition function and the upper levels' lifetimes.
+#include "levels_cli/transitions_writer.h"
+
+#include <cmath>
+#include <fmt/format.h>
+
+namespace rovib::levels_cli {
+namespace {
+
+const char *const kColumns[] = {"v_upper", "J_upper",     "v_lower",    "J_lower",
+                                "E_upper", "E_lower",     "wavenumber", "branch",
+                                "moment",  "honl_london", "A",          "intensity"};
+
+std::string Number(double value, Format format) {
+  if (format == Format::Json && !std::isfinite(value))
+    return "null";
+  return fmt::format("{}", value);
+}
+
+std::vector<std::string> Cells(const levels::LineList &list, const levels::Line &line,
+                               const levels::LevelTable &upper, const levels::LevelTable &lower,
+                               Format format) {
+  const levels::Level &a = upper.levels[line.upper];
+  const levels::Level &b = lower.levels[line.lower];
+  const std::string branch = levels::BranchName(line.branch);
+  return {fmt::format("{}", a.v),
+          Number(a.J, format),
+          fmt::format("{}", b.v),
+          Number(b.J, format),
+          Number(list.upper_term[line.upper], format),
+          Number(list.lower_term[line.lower], format),
+          Number(line.wavenumber, format),
+          format == Format::Json ? JsonString(branch) : branch,
+          Number(line.moment, format),
+          Number(line.honl_london, format),
+          Number(line.A, format),
+          Number(line.intensity, format)};
+}
+
+} // namespace
+
+std::string FormatLineList(const levels::LineList &list, const levels::LevelTable &upper,
+                           const levels::LevelTable &lower, const std::vector<std::string> &notes,
+                           Format format) {
+  std::string text;
+  if (format != Format::Json) {
+    const char *separator = format == Format::Csv ? "," : "\t";
+    for (const std::string &note : notes)
+      text += fmt::format("# {}\n", note);
+    text += fmt::format("{}\n", fmt::join(kColumns, separator));
+    for (const levels::Line &line : list.lines)
+      text += fmt::format("{}\n", fmt::join(Cells(list, line, upper, lower, format), separator));
+    return text;
+  }
+  text = "{\n  \"notes\": [";
+  for (std::size_t k = 0; k < notes.size(); ++k)
+    text += fmt::format("{}\n    {}", k == 0 ? "" : ",", JsonString(notes[k]));
+  text += fmt::format("\n  ],\n  \"partition_function\": {{\"T\": {}, \"Q\": {}, \"levels\": {}, "
+                      "\"converged\": {}}},\n",
+                      Number(list.T, format), Number(list.partition.Q, format),
+                      list.partition.levels, list.partition.converged ? "true" : "false");
+  text += "  \"transitions\": [";
+  for (std::size_t k = 0; k < list.lines.size(); ++k) {
+    const std::vector<std::string> cells = Cells(list, list.lines[k], upper, lower, format);
+    std::string fields;
+    for (std::size_t c = 0; c < cells.size(); ++c)
+      fields += fmt::format("{}\"{}\": {}", c == 0 ? "" : ", ", kColumns[c], cells[c]);
+    text += fmt::format("{}\n    {{{}}}", k == 0 ? "" : ",", fields);
+  }
+  text += list.lines.empty() ? "],\n" : "\n  ],\n";
+  text += "  \"lifetimes\": [";
+  for (std::size_t k = 0; k < upper.levels.size(); ++k) {
+    const levels::Level &level = upper.levels[k];
+    text += fmt::format("{}\n    {{\"v\": {}, \"J\": {}, \"E\": {}, \"lifetime\": {}}}",
+                        k == 0 ? "" : ",", level.v, Number(level.J, format),
+                        Number(list.upper_term[k], format), Number(list.lifetime[k], format));
+  }
+  text += upper.levels.empty() ? "]\n}\n" : "\n  ]\n}\n";
+  return text;
+}
+
+} // namespace rovib::levels_cli

@@ -1,0 +1,207 @@
+// Double wells, symmetric and not, given point by point: every level under its true node count,
+// against finite-difference references computed here (the symmetric one by parity on half the
+// well, so that even its tunnelling splittings are resolved; the asymmetric one on the whole).
+#include "levels/levels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace rovib::levels::testing {
+namespace {
+
+constexpr double kMass = 6.856208638; // u
+constexpr double kCentre = 1.5;       // angstrom
+
+double Bc() {
+  return kRotationalFactor / kMass;
+}
+
+// 2e6 x^4 - 5e5 x^2 + 31250 + tilt x, x = r - 1.5 angstrom: two wells 0.354 angstrom either side
+// of a barrier of 31250 cm-1, on 141 points 0.01 angstrom apart.
+Points DoubleWell(double tilt) {
+  Points points;
+  for (int i = 0; i <= 140; ++i) {
+    const double r = 0.8 + 0.01 * i, x = r - kCentre;
+    points.r.push_back(r);
+    points.V.push_back(2e6 * std::pow(x, 4) - 5e5 * x * x + 31250 + tilt * x);
+  }
+  return points;
+}
+
+// The k-th eigenvalue of the finite-difference -Bc psi'' + V psi on V's samples 1..n-1 at step
+// h (psi = 0 at both ends; with `mirror`, psi'(0) = 0 at sample 0 instead, symmetrised), by
+// bisection on the Sturm count.
+double SturmLevel(const std::vector<double> &V, double h, bool mirror, int k) {
+  const double t = Bc() / (h * h);
+  const std::size_t first = mirror ? 0 : 1;
+  std::vector<double> diagonal, offsquare;
+  for (std::size_t i = first; i + 1 < V.size(); ++i) {
+    diagonal.push_back(V[i] + 2 * t);
+    offsquare.push_back(mirror && i == 0 ? 2 * t * t : t * t); // the coupling to i + 1, squared
+  }
+  auto below = [&](double E) {
+    int count = 0;
+    double d = 1;
+    for (std::size_t i = 0; i < diagonal.size(); ++i) {
+      d = diagonal[i] - E - (i == 0 ? 0.0 : offsquare[i - 1] / d);
+      if (d == 0)
+        d = 1e-300;
+      count += d < 0;
+    }
+    return count;
+  };
+  double low = *std::min_element(V.begin(), V.end()), high = low + 1e5;
+  for (int step = 0; step < 200; ++step) {
+    const double middle = 0.5 * (low + high);
+    if (!(middle > low && middle < high))
+      break;
+    (below(middle) > k ? high : low) = middle;
+  }
+  return 0.5 * (low + high);
+}
+
+// SturmLevel on [a, b] (the curve as the level search sees it) on n, 2n, 4n intervals,
+// extrapolated twice in h^2.
+double Reference(const Points &points, double a, double b, int n, bool mirror, int k) {
+  double e[3];
+  for (int m = 0; m < 3; ++m) {
+    const int intervals = n << m;
+    const double h = (b - a) / intervals;
+    std::vector<double> r(static_cast<std::size_t>(intervals + 1));
+    for (int i = 0; i <= intervals; ++i)
+      r[static_cast<std::size_t>(i)] = a + i * h;
+    e[m] = SturmLevel(EvaluatePotential(points, r), h, mirror, k);
+  }
+  const double first = (4 * e[1] - e[0]) / 3, second = (4 * e[2] - e[1]) / 3;
+  return (16 * second - first) / 15;
+}
+
+// The level of parity `even` nearest E0 (within 1000 cm-1) of the symmetric well: Numerov from
+// psi = 0 at 2.2 angstrom inward to the centre, where an even level has psi(c - h) = psi(c + h)
+// and an odd one psi(c) = 0, by bisection on that condition's sign; on n and 2n intervals,
+// extrapolated in h^4. Inward, every step into the barrier grows the solution, so nothing of
+// the condition is lost to rounding, however small the pair's splitting.
+double ParityLevel(const Points &points, double E0, bool even, int n) {
+  double e[2];
+  for (int m = 0; m < 2; ++m) {
+    const int intervals = n << m;
+    const double h = (2.2 - kCentre) / intervals;
+    std::vector<double> r(static_cast<std::size_t>(intervals + 1));
+    for (int i = 0; i <= intervals; ++i)
+      r[static_cast<std::size_t>(i)] = kCentre + i * h;
+    const std::vector<double> V = EvaluatePotential(points, r);
+    auto condition = [&](double E) {
+      auto g = [&](int i) {
+        return h * h * (V[static_cast<std::size_t>(std::abs(i))] - E) / (12 * Bc());
+      };
+      double next = 0, here = 1e-30; // psi at i + 1 and i
+      for (int i = intervals - 1; i > 0; --i) {
+        const double previous =
+            (2 * (1 + 5 * g(i)) * here - (1 - g(i + 1)) * next) / (1 - g(i - 1));
+        next = here;
+        here = previous;
+      }
+      // here = psi(0), next = psi(h): psi(-h) from the equation at 0 with V(-h) = V(h).
+      if (!even)
+        return here;
+      const double before = (2 * (1 + 5 * g(0)) * here - (1 - g(1)) * next) / (1 - g(1));
+      return before - next;
+    };
+    double low = E0 - 1000, high = E0 + 1000;
+    const bool rising = condition(high) > 0;
+    for (int step = 0; step < 200; ++step) {
+      const double middle = 0.5 * (low + high);
+      if (!(middle > low && middle < high))
+        break;
+      ((condition(middle) > 0) == rising ? high : low) = middle;
+    }
+    e[m] = 0.5 * (low + high);
+  }
+  return e[1] + (e[1] - e[0]) / 15;
+}
+
+bool Degenerate(const Level &level) {
+  return std::find(level.warnings.begin(), level.warnings.end(), "degenerate") !=
+         level.warnings.end();
+}
+
+LevelTable Levels(const Points &points, std::vector<int> v) {
+  LevelRequest request;
+  request.v = std::move(v);
+  return ComputeLevels(points, kMass, request);
+}
+
+TEST(DoubleWell, SymmetricPairsAreBothFoundUnderTheirTrueNodeCounts) {
+  const Points points = DoubleWell(0);
+  std::vector<int> wanted;
+  for (int v = 0; v <= 13; ++v)
+    wanted.push_back(v);
+  const LevelTable table = Levels(points, wanted);
+  ASSERT_EQ(wanted.size(), table.levels.size());
+  ASSERT_TRUE(table.missing.empty());
+  // Level 2n is the n-th even level of the half well, 2n + 1 the n-th odd one.
+  std::vector<double> reference;
+  for (int v = 0; v <= 13; ++v)
+    reference.push_back(
+        ParityLevel(points, table.levels[static_cast<std::size_t>(v)].E, v % 2 == 0, 20000));
+  for (int v = 0; v <= 13; ++v) {
+    const Level &level = table.levels[static_cast<std::size_t>(v)];
+    SCOPED_TRACE("v = " + std::to_string(v));
+    EXPECT_EQ(v, level.v);
+    EXPECT_NEAR(reference[static_cast<std::size_t>(v)], level.E, 1e-6);
+  }
+  for (int v = 0; v <= 12; v += 2) {
+    const Level &even = table.levels[static_cast<std::size_t>(v)];
+    const Level &odd = table.levels[static_cast<std::size_t>(v + 1)];
+    const double split =
+        reference[static_cast<std::size_t>(v + 1)] - reference[static_cast<std::size_t>(v)];
+    SCOPED_TRACE("pair " + std::to_string(v) + ", split " + std::to_string(split));
+    EXPECT_EQ(Degenerate(even), Degenerate(odd));
+    if (Degenerate(even)) {
+      // Closer than the node count resolves on this grid (about 2e-8 cm-1): one energy for both.
+      EXPECT_LT(split, 1e-7);
+      EXPECT_EQ(even.E, odd.E);
+    } else {
+      EXPECT_NEAR(split, odd.E - even.E, 0.05 * split + 3e-8);
+    }
+  }
+  // The pairs 10/11 (split 1.4e-7 cm-1) and 12/13 (1.1e-5) are told apart; 0/1 cannot be.
+  EXPECT_FALSE(Degenerate(table.levels[10]));
+  EXPECT_FALSE(Degenerate(table.levels[12]));
+  EXPECT_TRUE(Degenerate(table.levels[0]));
+}
+
+TEST(DoubleWell, ALevelOfAPairAskedForAloneKeepsItsV) {
+  const Points points = DoubleWell(0);
+  for (const std::vector<int> &wanted : std::vector<std::vector<int>>{{0, 1}, {1}, {9}, {12}}) {
+    const LevelTable table = Levels(points, wanted);
+    ASSERT_EQ(wanted.size(), table.levels.size());
+    for (std::size_t k = 0; k < wanted.size(); ++k)
+      EXPECT_EQ(wanted[k], table.levels[k].v);
+  }
+  EXPECT_NEAR(1558.0578, Levels(points, {1}).levels[0].E, 1e-3);
+  EXPECT_NEAR(Levels(points, {9}).levels[0].E, Levels(points, {8, 9}).levels[1].E, 1e-6);
+}
+
+TEST(DoubleWell, AnAsymmetricWellsLevelsInterleaveUnderTheirNodeCounts) {
+  // Tilted by 4000 cm-1/angstrom: the left well lies about 2800 cm-1 below the right one.
+  const Points points = DoubleWell(4000);
+  std::vector<int> wanted;
+  for (int v = 0; v <= 15; ++v)
+    wanted.push_back(v);
+  const LevelTable table = Levels(points, wanted);
+  ASSERT_EQ(wanted.size(), table.levels.size());
+  for (int v = 0; v <= 15; ++v) {
+    const Level &level = table.levels[static_cast<std::size_t>(v)];
+    SCOPED_TRACE("v = " + std::to_string(v));
+    EXPECT_EQ(v, level.v);
+    EXPECT_NEAR(Reference(points, 0.9, 2.1, 6000, false, v), level.E, 1e-6);
+    EXPECT_FALSE(Degenerate(level));
+  }
+}
+
+} // namespace
+} // namespace rovib::levels::testing
