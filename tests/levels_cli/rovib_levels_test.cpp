@@ -487,12 +487,13 @@ TEST_F(RovibLevelsTest, WavefunctionsAreWrittenWithCare) {
 
 // Every format read back by a real parser (Python's json and csv) although the molecule's name
 // holds a newline, tabs and commas that would forge a row, and the input's file name is no
-// UTF-8; the Franck-Condon table and the curve too.
+// UTF-8; the Franck-Condon table, the curve and the line list too.
 TEST_F(RovibLevelsTest, EveryFormatParsesWithARealParser) {
   if (!Exists("/usr/bin/python3"))
     GTEST_SKIP() << "python3 is not installed";
   const std::string name = "in\nput\xff.toml";
-  std::string input = MorseInput(kCO, "J = [0]\nv = [0, 1]");
+  std::string input = MorseInput(kCO, "J = [0, 1]\nv = [0, 1]") +
+                      "[dipole]\nform = \"polynomial\"\nr_ref = 1.1\ncoefficients = [0.1, 3.2]\n";
   input.insert(input.find('\n') + 1, "name = \"CO\\n0\\t0\\t-99999,0,-99999\\r\\u0085\"\n");
   WriteFile(work_ / name, input);
   WriteFile(work_ / "check.py", R"(import csv, io, json, sys
@@ -502,7 +503,8 @@ if kind == "json":
     def no_constant(name):
         raise ValueError("not JSON: " + name)
     table = json.loads(text, parse_constant=no_constant)
-    found = next(table[key] for key in ("levels", "franck_condon", "curve") if key in table)
+    found = next(table[key] for key in ("levels", "franck_condon", "curve", "transitions")
+                 if key in table)
 else:
     lines = [line for line in text.split("\n") if line and not line.startswith("#")]
     found = list(csv.reader(io.StringIO("\n".join(lines)), delimiter="," if kind == "csv" else "\t",
@@ -517,9 +519,10 @@ assert len(found) == rows, (len(found), rows)
     const char *what;
     std::vector<std::string> arguments;
     const char *rows;
-  } tables[] = {{"levels", {}, "2"},
-                {"franck-condon", {"--franck-condon", name}, "4"},
-                {"curve", {"--curve", "--grid", "1.0,1.2,4"}, "5"}};
+  } tables[] = {{"levels", {}, "4"},
+                {"franck-condon", {"--franck-condon", name}, "16"},
+                {"curve", {"--curve", "--grid", "1.0,1.2,4"}, "5"},
+                {"line list", {"--transitions"}, "4"}};
   for (const char *format : {"tsv", "csv", "json"}) {
     for (const auto &table : tables) {
       std::vector<std::string> arguments = {name, "--format", format};
