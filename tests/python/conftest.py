@@ -35,10 +35,12 @@ def rovib_levels_binary():
 
 # Under the sanitizers (the sanitizer build sets ROVIB_SANITIZED) a call runs several times slower
 # and AddressSanitizer holds freed memory back: the bounds on how soon Ctrl-C stops a call and
-# on resident memory do not hold there. The Release and Debug runs check them.
+# on resident memory do not hold there, nor does a long call finish within its child's time
+# limit. The Release and Debug runs check them.
 BOUNDS_OF_TIME_AND_MEMORY = {
     "test_ctrl_c_stops_a_long_call_within_half_a_second",
     "test_interrupted_calls_leave_no_thread_and_no_memory",
+    "test_jobs_none_uses_the_processors_the_process_may_run_on",
 }
 
 
