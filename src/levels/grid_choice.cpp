@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace rovib::levels {
 namespace {
@@ -24,7 +26,8 @@ constexpr double kPi = 3.14159265358979323846;
 // Numerov's rounding error in E grows as a / h^2 with a = kRoundingGrowth epsilon Bc (measured on
 // CO's Morse curve: 0.08 for v = 0, less above), against the h^4 error c h^4 of the step.
 constexpr double kRoundingGrowth = 0.1;
-constexpr int kNoteDigits = 8; // significant digits of the numbers in the notes
+constexpr int kNoteDigits = 8;      // significant digits of the numbers in the notes
+constexpr std::size_t kSamples = 6; // levels the step is measured on, at most
 
 // Steps of the walks below taken at their first size (1000 angstrom of the turning point walk):
 // beyond them each step is kWalkGrowth times the last, so that a walk over any reach, or past
@@ -34,26 +37,56 @@ constexpr double kWalkGrowth = 1.01;
 
 // Walks from `r` by steps of 1e-3 angstrom in direction `sign` until V(r) >= E or `limit`, and
 // on to `limit` by steps of 1e-2 angstrom for any further stretch where V < E (a second well),
-// to its end: the outermost turning point.
+// to its end: the outermost turning point. Each walk looks at V every kTurningStride steps, and
+// step by step over the last stride before where it found what it walks to (so a stretch
+// narrower than a stride, 0.016 angstrom of the first walk and 0.08 of the scan beyond, is
+// stepped over).
+constexpr int kTurningStride = 16;
+constexpr int kBeyondStride = 8;
 double TurningPoint(const Curve &curve, double E, double r, int sign, double limit) {
-  auto within = [&](double at) { return sign > 0 ? at < limit : at > limit; };
-  auto walk = [&](double at, double step) {
-    for (int steps = 0; within(at) && curve(at) < E; ++steps) {
-      if (steps >= kMostEvenSteps)
-        step *= kWalkGrowth;
-      at += sign * step;
-    }
-    return at;
+  struct Walk {
+    double r, step;
+    int steps;
   };
-  r = walk(r, 1e-3);
-  double step = 1e-2;
-  double beyond = r;
-  for (int steps = 0; within(beyond); ++steps) {
-    if (curve(beyond) < E)
-      r = beyond = walk(beyond, 1e-3);
-    if (steps >= kMostEvenSteps)
-      step *= kWalkGrowth;
-    beyond += sign * step;
+  auto within = [&](double at) { return sign > 0 ? at < limit : at > limit; };
+  auto advance = [&](Walk &w) {
+    if (w.steps >= kMostEvenSteps)
+      w.step *= kWalkGrowth;
+    w.r += sign * w.step;
+    ++w.steps;
+  };
+  // Steps from `w` while `going` holds at its point (looked at every `stride` steps): where it
+  // first fails, or the limit.
+  auto walk_while = [&](Walk w, int stride, auto going) {
+    Walk from = w; // where the stride began, `going` held there
+    int taken = 0;
+    while (within(w.r) && going(w.r)) {
+      from = w;
+      for (taken = 0; taken < stride && within(w.r); ++taken)
+        advance(w);
+    }
+    if (taken > 0) {
+      w = from; // the stride again, step by step as the walk took it
+      advance(w);
+      while (within(w.r) && going(w.r))
+        advance(w);
+    }
+    return w;
+  };
+  auto below = [&](double at) { return curve(at) < E; };
+  auto above = [&](double at) { return !(curve(at) < E); };
+  r = walk_while(Walk{r, 1e-3, 0}, kTurningStride, below).r;
+  Walk beyond{r, 1e-2, 0};
+  while (within(beyond.r)) {
+    if (below(beyond.r)) {
+      r = walk_while(Walk{beyond.r, 1e-3, 0}, kTurningStride, below).r;
+      beyond.r = r;
+    }
+    advance(beyond);
+    if (!within(beyond.r))
+      break;
+    // On to the next point where V < E, or the limit.
+    beyond = walk_while(beyond, kBeyondStride, above);
   }
   return sign > 0 ? std::min(r, limit) : std::max(r, limit);
 }
@@ -96,13 +129,21 @@ Reach ReachOf(const Curve &curve, double Bc) {
           std::min(curve.ROuterLimit(), curve.RWell() + std::max(kFurthestReach, tail))};
 }
 
-Ladder PilotLadder(const Curve &curve, double Bc, double r_min, double r_max, double h,
-                   double asymptote, const std::optional<std::vector<int>> &wanted,
-                   double tolerance, const std::atomic<bool> *cancel) {
+// The pilot grid of step about h over [r_min, r_max], up to r_cut at most (the same points, the
+// outer ones left out).
+RadialProblem PilotProblem(const Curve &curve, double Bc, double r_min, double r_max, double h,
+                           double r_cut = HUGE_VAL) {
   const int intervals = Intervals(r_min, r_max, h);
   const double step = (r_max - r_min) / intervals;
-  const RadialProblem problem =
-      MakeProblem(curve.Sample(r_min, step, intervals), r_min, step, Bc, 0.0);
+  const double kept = std::ceil((r_cut - r_min) / step);
+  const int used =
+      kept < intervals ? std::max(kFewestIntervals, static_cast<int>(kept)) : intervals;
+  return MakeProblem(curve.Sample(r_min, step, used), r_min, step, Bc, 0.0);
+}
+
+Ladder PilotLadder(const RadialProblem &problem, double asymptote,
+                   const std::optional<std::vector<int>> &wanted, double tolerance,
+                   const std::atomic<bool> *cancel) {
   SearchSettings settings;
   settings.tolerance = tolerance;
   settings.cancel = cancel;
@@ -139,6 +180,100 @@ double PilotStep(const Curve &curve, double Bc) {
   return std::min(kPilotStep / std::sqrt(depth / Bc), kWidthStep * width);
 }
 
+// The number of levels of `problem` below E, by a node count.
+int LevelsBelow(const RadialProblem &problem, double E) {
+  const Region region = RegionAt(problem, E, SearchSettings{}.decay);
+  return region.hi <= region.lo ? 0 : CountNodes(problem, E, region);
+}
+
+// The levels the step is measured on: up to six of the levels asked for (below `bound`, the
+// levels of the pilot grid) that lie below the ceiling, evenly spread from the lowest to the
+// highest, and for a list, its highest level when that lies above the ceiling. `below_ceiling`
+// levels of the grid lie below the ceiling.
+std::vector<int> SampleLevels(const std::optional<std::vector<int>> &wanted, int bound,
+                              int below_ceiling) {
+  std::vector<int> asked;
+  if (wanted) {
+    asked = *wanted;
+    std::sort(asked.begin(), asked.end());
+    asked.erase(std::unique(asked.begin(), asked.end()), asked.end());
+    asked.erase(std::lower_bound(asked.begin(), asked.end(), bound), asked.end());
+  } else {
+    for (int v = 0; v < bound; ++v)
+      asked.push_back(v);
+  }
+  std::vector<int> candidates(asked.begin(),
+                              std::lower_bound(asked.begin(), asked.end(), below_ceiling));
+  // Levels asked for above the ceiling take their step from the highest of them as well: the
+  // h^4 coefficient grows up the ladder, and levels lower down would leave them too coarse.
+  if (wanted && !asked.empty() && asked.back() >= below_ceiling)
+    candidates.push_back(asked.back());
+  std::vector<int> sample;
+  const std::size_t samples = std::min<std::size_t>(kSamples, candidates.size());
+  for (std::size_t k = 0; k < samples; ++k) {
+    const std::size_t index = samples == 1 ? 0 : k * (candidates.size() - 1) / (samples - 1);
+    if (!sample.empty() && sample.back() == candidates[index])
+      continue;
+    sample.push_back(candidates[index]);
+  }
+  return sample;
+}
+
+// The coarser pilot: the levels the step is measured on and the highest level asked for.
+struct CoarsePilot {
+  Ladder ladder;
+  std::vector<int> sample_levels;
+};
+
+// Only the levels the step is measured on are sought on the coarser pilot grid (and the highest
+// level asked for, whose tails set the grid's ends): for a longer list or "all", node counts at
+// the asymptote and at the ceiling of the samples tell which they are.
+// `below`: every level the grid holds lies below the ceiling.
+CoarsePilot SeekSamples(const RadialProblem &problem, double asymptote, double sample_ceiling,
+                        const std::optional<std::vector<int>> &wanted, double tolerance, bool below,
+                        const std::atomic<bool> *cancel) {
+  CoarsePilot pilot;
+  if (wanted && wanted->size() <= kSamples + 1) {
+    pilot.ladder = PilotLadder(problem, asymptote, wanted, tolerance, cancel);
+    int below_ceiling = pilot.ladder.bound; // the lowest v at or above the ceiling
+    for (const auto &level : pilot.ladder.levels)
+      if (!(level.E < sample_ceiling))
+        below_ceiling = std::min(below_ceiling, level.v);
+    pilot.sample_levels = SampleLevels(wanted, pilot.ladder.bound, below_ceiling);
+    return pilot;
+  }
+  const int bound = LevelsBelow(problem, asymptote);
+  pilot.sample_levels =
+      SampleLevels(wanted, bound, below ? bound : LevelsBelow(problem, sample_ceiling));
+  std::vector<int> sought = pilot.sample_levels;
+  int highest_asked = wanted ? -1 : bound - 1; // "all": the top level, whose tail ends the grid
+  if (wanted)
+    for (int v : *wanted)
+      if (v < bound)
+        highest_asked = std::max(highest_asked, v);
+  if (highest_asked >= 0 && std::find(sought.begin(), sought.end(), highest_asked) == sought.end())
+    sought.push_back(highest_asked);
+  pilot.ladder = PilotLadder(problem, asymptote, sought, tolerance, cancel);
+  return pilot;
+}
+
+// A generous guess at the energy of the highest level of a list, from a Morse well of the curve's
+// depth and harmonic quantum: the top of a pilot grid narrower than the one that holds every
+// level (at or above `Ecap`: none).
+double ListTop(const Curve &curve, double Bc, const std::vector<int> &wanted, double Ecap) {
+  const double r = curve.RWell(), d = 1e-2 * r;
+  const double curvature = (curve(r + d) - 2 * curve(r) + curve(r - d)) / (d * d);
+  const double depth = curve.Depth();
+  if (!(curvature > 0) || wanted.empty())
+    return Ecap;
+  const double omega = std::sqrt(2 * Bc * curvature);
+  const double q = 1.25 * (*std::max_element(wanted.begin(), wanted.end()) + 1) + 2;
+  const double empty = 1 - omega * q / (2 * depth);
+  if (!(empty > 0))
+    return Ecap;
+  return std::min(Ecap, curve.VWell() + depth * (1 - empty * empty));
+}
+
 } // namespace
 
 void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_min, double &r_max) {
@@ -149,13 +284,12 @@ void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_m
   r_max = TailEnd(curve, Bc, E, outer, +1, decay, outer_limit);
 }
 
-int WkbBoundCount(const Curve &curve, double Bc, double x) {
+int WkbBoundCount(const Curve &curve, double Bc, double x, int samples) {
   const auto [inner_limit, outer_limit] = ReachOf(curve, Bc);
   const double A = curve.Asymptote();
-  constexpr int kSamples = 200000;
-  const double step = (outer_limit - inner_limit) / kSamples;
+  const double step = (outer_limit - inner_limit) / samples;
   double phase = 0;
-  for (int i = 0; i < kSamples; ++i) {
+  for (int i = 0; i < samples; ++i) {
     const double r = inner_limit + (i + 0.5) * step;
     phase += std::sqrt(std::max(A - curve(r) - x * Bc / (r * r), 0.0) / Bc) * step;
   }
@@ -179,12 +313,35 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
                      Text(curve.Asymptote(), kNoteDigits) +
                      " cm-1): give a grid, or another curve");
   const double Ecap = curve.Asymptote() - kUnfittedBindingFraction * depth;
-  const GridSpec holding = HoldingGrid(curve, Bc);
-  double r_min = holding.r_min, r_max = holding.r_max;
   const double h0 = PilotStep(curve, Bc);
   const double tolerance = std::min(request.tolerance, 1e-6);
-  const Ladder coarse = PilotLadder(curve, Bc, r_min, r_max, h0, curve.Asymptote(), request.v,
-                                    tolerance, request.cancel);
+  const double sample_ceiling = curve.Asymptote() - 0.01 * depth;
+  // A list is first sought on the points of the grid that holds every level up to where the
+  // tails of a guess above its highest level end; on the whole grid when those do not hold all
+  // the list's levels below the guess (and the samples' ceiling).
+  const GridSpec holding = HoldingGrid(curve, Bc);
+  double r_min = holding.r_min, r_max = holding.r_max;
+  std::optional<CoarsePilot> pilot;
+  if (request.v) {
+    const double top = std::min(ListTop(curve, Bc, *request.v, Ecap), sample_ceiling);
+    if (top < sample_ceiling) {
+      double inner = 0, outer = 0;
+      GridEnds(curve, Bc, top, kTailDecay, inner, outer);
+      CoarsePilot narrow =
+          SeekSamples(PilotProblem(curve, Bc, r_min, r_max, h0, outer), curve.Asymptote(),
+                      sample_ceiling, request.v, tolerance, true, request.cancel);
+      const bool held = narrow.ladder.missing.empty() &&
+                        std::all_of(narrow.ladder.levels.begin(), narrow.ladder.levels.end(),
+                                    [top](const FoundLevel &level) { return level.E < top; });
+      if (held)
+        pilot = std::move(narrow);
+    }
+  }
+  if (!pilot)
+    pilot = SeekSamples(PilotProblem(curve, Bc, r_min, r_max, h0), curve.Asymptote(),
+                        sample_ceiling, request.v, tolerance, false, request.cancel);
+  const Ladder &coarse = pilot->ladder;
+  const std::vector<int> &sample_levels = pilot->sample_levels;
 
   // The highest level asked for, with the largest rotational energy asked for on top.
   double x_max = 0;
@@ -216,33 +373,34 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   // Numerov's error c h^4 of sample levels from the pilot grids h0 and h0/2.
   std::vector<int> sample;
   std::vector<double> coarse_E;
-  const double sample_ceiling = curve.Asymptote() - 0.01 * depth;
-  std::vector<const FoundLevel *> candidates;
-  for (const auto &level : coarse.levels)
-    if (level.E < sample_ceiling)
-      candidates.push_back(&level);
-  // Levels asked for above the ceiling take their step from the highest of them as well: the
-  // h^4 coefficient grows up the ladder, and levels lower down would leave them too coarse.
-  if (request.v && highest != coarse.levels.end() && !(highest->E < sample_ceiling))
-    candidates.push_back(&*highest);
-  const std::size_t samples = std::min<std::size_t>(6, candidates.size());
-  for (std::size_t k = 0; k < samples; ++k) {
-    const std::size_t index = samples == 1 ? 0 : k * (candidates.size() - 1) / (samples - 1);
-    if (!sample.empty() && sample.back() == candidates[index]->v)
+  for (int v : sample_levels) {
+    const auto found = std::find_if(coarse.levels.begin(), coarse.levels.end(),
+                                    [v](const FoundLevel &level) { return level.v == v; });
+    if (found == coarse.levels.end())
       continue;
-    sample.push_back(candidates[index]->v);
-    coarse_E.push_back(candidates[index]->E);
+    sample.push_back(v);
+    coarse_E.push_back(found->E);
   }
+  std::map<int, std::pair<double, double>> sample_errors; // v: E on h0/2 and its signed c
   double h = h0;
   double c_max = 0; // the largest h^4 coefficient of the samples, cm-1 / angstrom^4
   if (!sample.empty()) {
-    const Ladder fine = PilotLadder(curve, Bc, r_min, r_max, h0 / 2, curve.Asymptote(), sample,
-                                    tolerance, request.cancel);
+    // The finer pilot grid need only hold the samples' tails (for "all", far less than the grid
+    // that holds every level): its points out to where those end.
+    double inner = 0, outer = HUGE_VAL;
+    if (!request.v)
+      GridEnds(curve, Bc, *std::max_element(coarse_E.begin(), coarse_E.end()), kTailDecay, inner,
+               outer);
+    const Ladder fine = PilotLadder(PilotProblem(curve, Bc, r_min, r_max, h0 / 2, outer),
+                                    curve.Asymptote(), sample, tolerance, request.cancel);
     const double target = kErrorTarget * request.tolerance;
     for (const auto &level : fine.levels) {
       const auto at = std::find(sample.begin(), sample.end(), level.v);
-      const double difference =
-          std::fabs(coarse_E[static_cast<std::size_t>(at - sample.begin())] - level.E);
+      const double signed_difference =
+          coarse_E[static_cast<std::size_t>(at - sample.begin())] - level.E;
+      sample_errors.emplace(level.v,
+                            std::make_pair(level.E, signed_difference * 16 / 15 / std::pow(h0, 4)));
+      const double difference = std::fabs(signed_difference);
       const double c = difference * 16 / 15 / std::pow(h0, 4);
       if (c > 0)
         h = std::min(h, std::pow(target / c, 0.25));
@@ -267,6 +425,9 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   choice.least_step = h_least;
   choice.h4_coefficient = c_max;
   choice.rounding_growth = rounding;
+  const double step = (r_max - r_min) / choice.grid.intervals;
+  for (const auto &[v, error] : sample_errors)
+    choice.estimates[v] = error.first + error.second * (std::pow(step, 4) - std::pow(h0 / 2, 4));
   choice.notes.push_back("grid: chosen: " + Text(r_min, kNoteDigits) + " to " +
                          Text(r_max, kNoteDigits) + " angstrom, " +
                          std::to_string(choice.grid.intervals) +

@@ -489,7 +489,8 @@ std::optional<FoundLevel> SeparateLevel(const RadialProblem &problem, CountBook 
 } // namespace
 
 Ladder FindLevels(const RadialProblem &problem, double asymptote,
-                  const std::optional<std::vector<int>> &wanted, const SearchSettings &settings) {
+                  const std::optional<std::vector<int>> &wanted, const SearchSettings &settings,
+                  const std::map<int, double> *estimates) {
   Ladder ladder;
   if (problem.U.empty() || std::isnan(asymptote)) {
     // No grid, or a curve undefined there (a series overflowing): nothing can be counted.
@@ -536,7 +537,10 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
       ladder.levels.push_back(std::move(*level));
       continue;
     }
-    auto level = Converge(problem, book, v, Extrapolate(found, v), model, settings, psi, reason);
+    std::optional<double> estimate = Extrapolate(found, v);
+    if (estimates && estimates->count(v) > 0)
+      estimate = estimates->at(v);
+    auto level = Converge(problem, book, v, estimate, model, settings, psi, reason);
     if (!level) {
       ladder.missing.push_back({v, reason});
       continue;

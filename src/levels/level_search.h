@@ -5,6 +5,7 @@
 #include "levels/numerov.h"
 
 #include <atomic>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,8 +43,10 @@ struct Ladder {
   int sweeps = 0;
 };
 
-// Finds the levels `wanted` (nullopt: all below `asymptote`) of `problem`.
+// Finds the levels `wanted` (nullopt: all below `asymptote`) of `problem`, each from its energy in
+// `estimates` where that has one.
 Ladder FindLevels(const RadialProblem &problem, double asymptote,
-                  const std::optional<std::vector<int>> &wanted, const SearchSettings &settings);
+                  const std::optional<std::vector<int>> &wanted, const SearchSettings &settings,
+                  const std::map<int, double> *estimates = nullptr);
 
 } // namespace rovib::levels

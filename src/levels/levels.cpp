@@ -4,6 +4,7 @@
 
 #include "levels/grid_choice.h"
 #include "levels/interpolation_error.h"
+#include "levels/j_ladder.h"
 #include "levels/level_search.h"
 #include "levels/memory_budget.h"
 #include "levels/note_text.h"
@@ -18,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -83,8 +85,15 @@ void CheckRequest(double reduced_mass, const LevelRequest &request) {
 void CheckLevelCount(const Curve &curve, double Bc, const LevelRequest &request) {
   if (!curve.HasWell())
     return;
+  // A list no longer than the most cannot seek more; a first look on a tenth of the samples
+  // clears a potential with far fewer levels than the most.
+  if (request.v && request.v->size() <= static_cast<std::size_t>(kMostLevelsPerJ))
+    return;
   const double J = *std::min_element(request.J.begin(), request.J.end());
-  const int bound = WkbBoundCount(curve, Bc, J * (J + 1) - request.Omega * request.Omega);
+  const double x = J * (J + 1) - request.Omega * request.Omega;
+  if (!request.v && WkbBoundCount(curve, Bc, x, kWkbSamples / 10) <= kMostLevelsPerJ / 2)
+    return;
+  const int bound = WkbBoundCount(curve, Bc, x);
   const std::string most = std::to_string(kMostLevelsPerJ);
   if (!request.v) {
     if (bound > kMostLevelsPerJ)
@@ -106,12 +115,17 @@ void CheckLevelCount(const Curve &curve, double Bc, const LevelRequest &request)
 // The most levels one J holds at once: those asked for, but no more than lie below the asymptote
 // (by WKB, and one more) at the smallest J asked for.
 std::size_t LevelsPerJ(const Curve &curve, double Bc, const LevelRequest &request) {
+  // A short list needs no count (its levels are few, whatever the potential holds), a longer one
+  // or "all" the first look's (to about 1e-3).
+  constexpr std::size_t kShortList = 64;
+  const std::size_t asked =
+      request.v ? std::set<int>(request.v->begin(), request.v->end()).size() : 0;
+  if (request.v && asked <= kShortList)
+    return asked;
   const double J = *std::min_element(request.J.begin(), request.J.end());
-  const auto bound =
-      static_cast<std::size_t>(curve.HasWell() ? WkbBoundCount(curve, Bc, J * (J + 1)) + 1 : 1);
-  if (!request.v)
-    return bound;
-  return std::min(bound, std::set<int>(request.v->begin(), request.v->end()).size());
+  const auto bound = static_cast<std::size_t>(
+      curve.HasWell() ? WkbBoundCount(curve, Bc, J * (J + 1), kWkbSamples / 10) + 2 : 1);
+  return request.v ? std::min(bound, asked) : bound;
 }
 
 // Whether the given grid's step is finer than the step the grid choice would hold it at, where
@@ -155,13 +169,41 @@ double TopWithinGrid(const std::vector<double> &V) {
 double Crossing(const Curve &curve, const RadialProblem &problem, int i, double E) {
   auto U = [&](double r) { return curve(r) + problem.x * problem.Bc / (r * r); };
   double a = problem.R(i), b = problem.R(i + 1);
-  const bool rising = U(a) < U(b);
+  double Ua = U(a) - E, Ub = U(b) - E;
+  if (!(Ua * Ub < 0)) { // no sign change to follow: halve towards the side U(a) < U(b) says
+    const bool rising = U(a) < U(b);
+    for (int step = 0; step < 60 && b - a > 1e-15 * b; ++step) {
+      const double middle = 0.5 * (a + b);
+      if ((U(middle) < E) == rising)
+        a = middle;
+      else
+        b = middle;
+    }
+    return 0.5 * (a + b);
+  }
+  // False position with the Illinois step (the end kept twice has its value halved): the same
+  // bracket width in a handful of evaluations of the curve instead of fifty halvings.
+  int kept = 0; // -1: a kept last, +1: b kept last
   for (int step = 0; step < 60 && b - a > 1e-15 * b; ++step) {
-    const double middle = 0.5 * (a + b);
-    if ((U(middle) < E) == rising)
-      a = middle;
-    else
-      b = middle;
+    double c = (a * Ub - b * Ua) / (Ub - Ua);
+    if (!(c > a && c < b))
+      c = 0.5 * (a + b);
+    const double Uc = U(c) - E;
+    if (Uc == 0)
+      return c;
+    if ((Uc < 0) == (Ua < 0)) {
+      a = c;
+      Ua = Uc;
+      if (kept == +1)
+        Ub *= 0.5;
+      kept = +1;
+    } else {
+      b = c;
+      Ub = Uc;
+      if (kept == -1)
+        Ua *= 0.5;
+      kept = -1;
+    }
   }
   return 0.5 * (a + b);
 }
@@ -185,14 +227,18 @@ double TailCost(const RadialProblem &problem, const FoundLevel &found, bool at_f
 }
 
 Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLevel &found, double J,
-               double asymptote, bool too_fine, bool keep_wavefunction, double tolerance,
+               double asymptote, bool too_fine, const LevelRequest &request,
                std::vector<double> &buffer) {
+  const bool keep_wavefunction = request.wavefunctions;
+  const double tolerance = request.tolerance;
   Level level;
   level.v = found.v;
   level.J = J;
   level.E = found.E;
   level.passes = found.passes;
-  const RotationalConstants constants = ComputeRotationalConstants(problem, found, buffer);
+  const RotationalConstants constants = request.constants
+                                            ? ComputeRotationalConstants(problem, found, buffer)
+                                            : RotationalConstants{};
   level.Bv = constants.Bv;
   level.Dv = constants.Dv;
   level.Hv = constants.Hv;
@@ -222,10 +268,21 @@ Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLeve
   if (found.degenerate)
     level.warnings.push_back("degenerate");
   // The share of the level beyond a table's points, where the curve is only its extension.
+  // (The points beyond a table are a stretch at each end of the region.)
   double beyond_table = 0;
-  for (std::size_t k = 0; k < found.psi.size(); ++k)
-    if (curve.BeyondTable(problem.R(region.lo + static_cast<int>(k))))
-      beyond_table += found.psi[k] * found.psi[k];
+  const std::size_t n = found.psi.size();
+  auto beyond = [&](std::size_t k) {
+    return curve.BeyondTable(problem.R(region.lo + static_cast<int>(k)));
+  };
+  std::size_t front = 0, back = n;
+  while (front < n && beyond(front))
+    ++front;
+  while (back > front && beyond(back - 1))
+    --back;
+  for (std::size_t k = 0; k < front; ++k)
+    beyond_table += found.psi[k] * found.psi[k];
+  for (std::size_t k = back; k < n; ++k)
+    beyond_table += found.psi[k] * found.psi[k];
   if (beyond_table * problem.h > kBeyondTableShare)
     level.warnings.push_back("extrapolated");
   if (keep_wavefunction) {
@@ -321,10 +378,10 @@ struct JSearch {
 // A quasibound level's row: its width, and the warnings of a level behind a barrier (its tail
 // beyond the top is the outgoing wave, and the asymptote lies below it).
 Level DescribeResonance(const Curve &curve, const QuasiboundLadder &quasi,
-                        const Resonance &resonance, double J, bool too_fine, bool keep_wavefunction,
-                        double tolerance, std::vector<double> &buffer) {
+                        const Resonance &resonance, double J, bool too_fine,
+                        const LevelRequest &request, std::vector<double> &buffer) {
   Level level = Describe(curve, quasi.problem, resonance.level, J, quasi.barrier.top, too_fine,
-                         keep_wavefunction, tolerance, buffer);
+                         request, buffer);
   auto &warnings = level.warnings;
   warnings.erase(std::remove_if(warnings.begin(), warnings.end(),
                                 [](const std::string &word) {
@@ -348,6 +405,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   CheckLevelCount(curve, Bc, request);
   LevelTable table;
   bool too_fine = false; // the given grid's step is finer than where rounding overtakes h^4
+  std::map<int, double> pilot_estimates; // J = 0 levels from the grid choice
   table.reduced_mass = reduced_mass;
   table.quasibound = request.quasibound;
   table.notes = curve.Notes();
@@ -359,6 +417,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
     too_fine = FinerThanRoundingAllows(curve, Bc, request, table.notes);
   } else {
     GridChoice choice = ChooseGrid(curve, Bc, request);
+    pilot_estimates = std::move(choice.estimates);
     table.grid = choice.grid;
     table.notes.insert(table.notes.end(), choice.notes.begin(), choice.notes.end());
   }
@@ -403,14 +462,33 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   std::string worst_level;         // its v and J
   int at_floor = 0;                // levels whose corrections stalled above the tolerance
   double largest_floor = 0;        // the largest of their last corrections, cm-1
-  for (std::size_t first = 0; first < request.J.size(); first += batch_size) {
-    const std::size_t count = std::min(batch_size, request.J.size() - first);
+  // A J's levels are estimated from those of the J kLadderStride before it (a batch holds no
+  // more), the same for every thread count.
+  const std::size_t batch = std::min(batch_size, kLadderStride);
+  std::vector<std::vector<LadderPoint>> ladder_points(request.J.size());
+  for (std::size_t first = 0; first < request.J.size(); first += batch) {
+    const std::size_t count = std::min(batch, request.J.size() - first);
     std::vector<JSearch> searches(count);
     RunTasks(count, threads, [&](std::size_t k) {
-      const double J = request.J[first + k];
-      searches[k].problem =
-          MakeProblem(V, grid.r_min, h, Bc, J * (J + 1) - request.Omega * request.Omega);
-      searches[k].ladder = FindLevels(searches[k].problem, table.asymptote, request.v, settings);
+      const std::size_t index = first + k;
+      const double J = request.J[index];
+      // x = J(J+1) - Omega^2 of the centrifugal term, at this J and at any other.
+      const auto x_of = [&request](double of_J) {
+        return of_J * (of_J + 1) - request.Omega * request.Omega;
+      };
+      searches[k].problem = MakeProblem(V, grid.r_min, h, Bc, x_of(J));
+      std::optional<std::map<int, double>> estimates;
+      if (index >= kLadderStride && request.constants) {
+        const std::size_t before =
+            index > kLadderStride ? index - kLadderStride - 1 : index - kLadderStride;
+        estimates = LadderEstimates(ladder_points[index - kLadderStride],
+                                    x_of(request.J[index - kLadderStride]), ladder_points[before],
+                                    x_of(request.J[before]), x_of(J));
+      }
+      if (!estimates && x_of(J) == 0 && !pilot_estimates.empty())
+        estimates = pilot_estimates;
+      searches[k].ladder = FindLevels(searches[k].problem, table.asymptote, request.v, settings,
+                                      estimates ? &*estimates : nullptr);
       searches[k].levels.resize(searches[k].ladder.levels.size());
       searches[k].interpolation.resize(searches[k].ladder.levels.size());
       const double x = searches[k].problem.x; // J(J+1) - Omega^2
@@ -442,14 +520,14 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       const auto [k, n] = found[index];
       std::vector<double> buffer;
       if (index >= bound_found) {
-        searches[k].resonances[n] = DescribeResonance(
-            curve, searches[k].quasi, searches[k].quasi.resonances[n], request.J[first + k],
-            too_fine, request.wavefunctions, request.tolerance, buffer);
+        searches[k].resonances[n] =
+            DescribeResonance(curve, searches[k].quasi, searches[k].quasi.resonances[n],
+                              request.J[first + k], too_fine, request, buffer);
         return;
       }
       searches[k].levels[n] =
           Describe(curve, searches[k].problem, searches[k].ladder.levels[n], request.J[first + k],
-                   table.asymptote, too_fine, request.wavefunctions, request.tolerance, buffer);
+                   table.asymptote, too_fine, request, buffer);
       if (thinned) {
         const FoundLevel &level = searches[k].ladder.levels[n];
         const double error = InterpolationError(V, *thinned, level.region.lo, level.psi, h);
@@ -472,6 +550,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
           largest_floor = std::max(largest_floor, level.last_correction);
         }
       auto &levels = searches[k].levels;
+      ladder_points[first + k] = LadderPoints(levels);
       std::move(levels.begin(), levels.end(), std::back_inserter(table.levels));
       auto &resonances = searches[k].resonances;
       std::move(resonances.begin(), resonances.end(), std::back_inserter(table.levels));

@@ -161,6 +161,7 @@ struct LevelRequest {
   double tolerance = 1e-8;           // cm-1, on the last energy correction
   int jobs = 1;                      // threads; results do not depend on it
   bool wavefunctions = false;        // keep r and psi of every level
+  bool constants = true;             // compute Bv, Dv and Hv (false: left 0)
   bool quasibound = false; // also the levels behind each J's centrifugal barrier, with widths
   double Omega = 0;        // the centrifugal term is Bc [J(J+1) - Omega^2] / r^2; every J >= Omega
   // Set by another thread to stop the computation, which then throws Cancelled (within a sweep).

@@ -152,30 +152,48 @@ SweepResult MatchedSweep(const RadialProblem &problem, double E, const Region &r
   }
   psi_buffer.resize(Index(hi - lo + 1));
   double *psi = psi_buffer.data() - lo; // psi[i] for i in lo..hi
+  const double scale = problem.scale;
+  const double *U = problem.U.data();
   psi[lo] = 0;
   psi[hi] = 0;
-  // Outward from psi(lo) = 0 up to m + 1, carrying F = (1 + T) psi; psi itself up to m.
+  // Each branch sums its part of the norm, F_i (psi_{i-1} + 10 psi_i + psi_{i+1}) with the left
+  // vector F of the Numerov pencil, and counts its sign changes as it goes, in its own scale.
+  auto changes = [](double a, double b) { return (a < 0) != (b < 0) && b != 0; };
+  // Outward from psi(lo) = 0 up to m + 1, carrying F = (1 + T) psi; psi itself up to m; the
+  // norm's terms lo + 1..m - 1.
   double Fprevious = 0, F = 1e-20;
+  double out_norm = 0;
+  int nodes = 0;
   for (int i = lo + 1; i <= m; ++i) {
-    const double T = problem.T(i, E);
+    const double T = scale * (E - U[Index(i)]);
     const double g = 1 / (1 + T);
     psi[i] = F * g;
+    if (i > lo + 1) {
+      out_norm += Fprevious * (psi[i - 2] + 10 * psi[i - 1] + psi[i]);
+      nodes += changes(psi[i - 1], psi[i]);
+    }
     const double Fnext = (2 - 10 * T) * g * F - Fprevious;
     Fprevious = F;
     F = Fnext;
   }
   const double out_scale = 1 / psi[m];
-  // Inward from psi(hi) = 0 down to m + 1, and its value at m.
+  // Inward from psi(hi) = 0 down to m + 1, and its value at m; the norm's terms hi - 1..m + 1.
   double Gprevious = 0, G = 1e-20;
-  double psi_in_m = 0;
+  double psi_in_m = 0, in_norm = 0;
   for (int i = hi - 1; i >= m; --i) {
-    const double T = problem.T(i, E);
+    const double T = scale * (E - U[Index(i)]);
     const double g = 1 / (1 + T);
+    const double value = G * g;
+    if (i < hi - 1) {
+      in_norm += Gprevious * (value + 10 * psi[i + 1] + psi[i + 2]);
+      if (i > m)
+        nodes += changes(value, psi[i + 1]);
+    }
     if (i == m) {
-      psi_in_m = G * g;
+      psi_in_m = value;
       break;
     }
-    psi[i] = G * g;
+    psi[i] = value;
     const double Gnext = (2 - 10 * T) * g * G - Gprevious;
     Gprevious = G;
     G = Gnext;
@@ -185,19 +203,15 @@ SweepResult MatchedSweep(const RadialProblem &problem, double E, const Region &r
     psi[i] *= out_scale;
   for (int i = m + 1; i < hi; ++i)
     psi[i] *= in_scale;
+  nodes += changes(psi[m], psi[m + 1]);
   // The Numerov equation at m, with F(m +- 1) from each branch: its residual drives Cooley's
   // correction, with the left vector F of the Numerov pencil for the norm.
   auto numerov_F = [&](int i) { return (1 + problem.T(i, E)) * psi[i]; };
   const double Tm = problem.T(m, E);
   const double Fm = 1 + Tm;
   const double mismatch = numerov_F(m + 1) + numerov_F(m - 1) - 2 * Fm + 12 * Tm;
-  double norm = 0;
-  int nodes = 0;
-  for (int i = lo + 1; i < hi; ++i) {
-    norm += numerov_F(i) * (psi[i - 1] + 10 * psi[i] + psi[i + 1]);
-    if ((psi[i] < 0) != (psi[i + 1] < 0) && psi[i + 1] != 0)
-      ++nodes;
-  }
+  const double norm = out_scale * out_scale * out_norm + in_scale * in_scale * in_norm +
+                      Fm * (psi[m - 1] + 10 * psi[m] + psi[m + 1]);
   result.correction = -Fm * mismatch / (problem.scale * norm);
   result.nodes = nodes;
   return result;
@@ -214,39 +228,49 @@ void InhomogeneousSweep(const RadialProblem &problem, double E, const Region &re
   psi1_buffer.resize(Index(hi - lo + 1));
   double *psi1 = psi1_buffer.data() - lo;
   const double *psi0 = psi0_buffer.data() - lo;
-  auto source = [&](int i) {
-    return i < lo || i > hi ? 0.0 : (problem.B[Index(i)] - Bv) * psi0[i];
-  };
-  auto sigma = [&](int i) {
-    return problem.scale * (source(i - 1) + 10 * source(i) + source(i + 1));
-  };
+  // sigma_i = scale (s_{i-1} + 10 s_i + s_{i+1}) with the source s = (B - Bv) psi0, zero beyond
+  // lo..hi, carried along each sweep; F_{i-1} - sigma_i is taken off the recurrence's chain.
+  auto source = [&](int i) { return (problem.B[Index(i)] - Bv) * psi0[i]; };
+  const double scale = problem.scale;
+  const double *U = problem.U.data();
   // Outward from psi1(lo) = psi1(lo + 1) = 0 to m, inward from psi1(hi) = psi1(hi - 1) = 0 to
   // m + 1 and its value at m, carrying F = (1 + T) psi1.
   psi1[lo] = 0;
   double Fprevious = 0, F = 0;
+  double s_before = source(lo), s_here = source(lo + 1);
   for (int i = lo + 1; i <= m; ++i) {
-    const double T = problem.T(i, E);
+    const double s_after = source(i + 1);
+    const double T = scale * (E - U[Index(i)]);
     const double g = 1 / (1 + T);
     psi1[i] = F * g;
-    const double Fnext = (2 - 10 * T) * g * F - Fprevious + sigma(i);
+    const double Fnext =
+        (2 - 10 * T) * g * F - (Fprevious - scale * (s_before + 10 * s_here + s_after));
     Fprevious = F;
     F = Fnext;
+    s_before = s_here;
+    s_here = s_after;
   }
   psi1[hi] = 0;
   Fprevious = 0;
   F = 0;
   double inward_m = 0;
+  double s_after = source(hi);
+  s_here = source(hi - 1);
   for (int i = hi - 1; i >= m; --i) {
-    const double T = problem.T(i, E);
+    const double T = scale * (E - U[Index(i)]);
     const double g = 1 / (1 + T);
     if (i == m) {
       inward_m = F * g;
       break;
     }
+    const double s_below = source(i - 1);
     psi1[i] = F * g;
-    const double Fnext = (2 - 10 * T) * g * F - Fprevious + sigma(i);
+    const double Fnext =
+        (2 - 10 * T) * g * F - (Fprevious - scale * (s_below + 10 * s_here + s_after));
     Fprevious = F;
     F = Fnext;
+    s_after = s_here;
+    s_here = s_below;
   }
   // The inward branch plus the multiple of psi0 that makes psi1 continuous at m.
   const double gamma = (psi1[m] - inward_m) / psi0[m];

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <string>
+#include <utility>
 
 namespace rovib::levels {
 namespace {
@@ -15,6 +17,7 @@ constexpr int kStencil = 10;
 // A level's wave function on its uniform grid.
 struct Sampled {
   const std::vector<double> *psi = nullptr;
+  const std::vector<double> *r = nullptr;
   double r0 = 0;
   double h = 0;
 
@@ -34,6 +37,7 @@ Sampled SampledOf(const Level &level) {
     throw LevelError(Name(level) + " has no wave function (ask for the wave functions)");
   Sampled sampled;
   sampled.psi = &level.psi;
+  sampled.r = &level.r;
   sampled.r0 = level.r.front();
   sampled.h = (level.r.back() - level.r.front()) / static_cast<double>(level.r.size() - 1);
   if (!(sampled.h > 0) || !std::isfinite(sampled.h))
@@ -50,22 +54,32 @@ bool SameGrid(const Sampled &a, const Sampled &b) {
 }
 
 // The value at r of the polynomial through the ten points of `s` about r; 0 outside the grid.
+// Lagrange's weights prod_{m != k} (x - m) / (k - m), from the products of x - m below and above k
+// times the reciprocals of the constant denominators (-1)^(9-k) k! (9-k)!.
 double Interpolate(const Sampled &s, double r) {
   const double t = (r - s.r0) / s.h;
   const double last = static_cast<double>(s.Size() - 1);
   if (t < -1e-9 || t > last + 1e-9)
     return 0;
+  static constexpr std::array<double, kStencil> kReciprocals = {
+      1 / -362880.0, 1 / 40320.0, 1 / -10080.0, 1 / 4320.0,   1 / -2880.0,
+      1 / 2880.0,    1 / -4320.0, 1 / 10080.0,  1 / -40320.0, 1 / 362880.0};
   const double first_point =
       std::clamp(std::floor(t) - (kStencil / 2 - 1), 0.0, static_cast<double>(s.Size() - kStencil));
   const auto first = static_cast<std::size_t>(first_point);
-  const double x = t - first_point; // position within the stencil, in steps
-  double value = 0;
+  const double x = t - first_point;     // position within the stencil, in steps
+  std::array<double, kStencil> below{}; // prod_{m < k} (x - m)
+  double product = 1;
   for (int k = 0; k < kStencil; ++k) {
-    double weight = 1;
-    for (int m = 0; m < kStencil; ++m)
-      if (m != k)
-        weight *= (x - m) / (k - m);
-    value += weight * (*s.psi)[first + static_cast<std::size_t>(k)];
+    below[static_cast<std::size_t>(k)] = product;
+    product *= x - k;
+  }
+  const double *psi = s.psi->data() + first;
+  double value = 0, above = 1; // prod_{m > k} (x - m)
+  for (int k = kStencil - 1; k >= 0; --k) {
+    const auto index = static_cast<std::size_t>(k);
+    value += below[index] * above * kReciprocals[index] * psi[index];
+    above *= x - k;
   }
   return value;
 }
@@ -106,7 +120,7 @@ double Sum(const Plan &plan, const std::vector<double> *f) {
     const std::size_t i = plan.first + n;
     const double other =
         same ? (*plan.coarse.psi)[static_cast<std::size_t>(static_cast<long>(i) + shift)]
-             : Interpolate(plan.coarse, Radius(plan.fine, i));
+             : Interpolate(plan.coarse, (*plan.fine.r)[i]);
     const double weight = f ? (*f)[n] : 1.0;
     sum += (*plan.fine.psi)[i] * other * weight;
   }
@@ -147,9 +161,116 @@ FranckCondonTable FranckCondon(const std::vector<Level> &lower, const std::vecto
   table.rows = lower.size();
   table.columns = upper.size();
   table.overlap.reserve(table.rows * table.columns);
+  // Each level of a coarser grid is interpolated once onto the points of each finer grid it
+  // meets (the levels of one table share their grid), not once for every pair. A grid's points
+  // are its lattice: indices k from its first level's first point, with the radius each level
+  // of the grid has there; a level whose radii are the lattice's (to the bit) sums against the
+  // kept values, any other as Overlap does.
+  struct Lattice {
+    Sampled origin;
+    long low = 0;              // the lowest k any of its levels reaches
+    std::vector<double> radii; // at k - low (NaN: no level there yet)
+  };
+  std::vector<Lattice> lattices;
+  auto lattice_of = [&lattices](const Sampled &s) {
+    for (std::size_t g = 0; g < lattices.size(); ++g)
+      if (SameGrid(lattices[g].origin, s))
+        return g;
+    lattices.push_back({s, 0, {}});
+    return lattices.size() - 1;
+  };
+  auto start_of = [](const Lattice &lattice, const Sampled &s) {
+    return std::lround((s.r0 - lattice.origin.r0) / lattice.origin.h);
+  };
+  // Every level's lattice and first index, and each lattice's reach.
+  std::vector<const Level *> all;
+  for (const Level &level : lower)
+    all.push_back(&level);
+  for (const Level &level : upper)
+    all.push_back(&level);
+  std::map<const Level *, std::pair<std::size_t, long>> placed;
+  std::vector<long> high;
+  for (const Level *level : all) {
+    Sampled s;
+    try {
+      s = SampledOf(*level);
+    } catch (const LevelError &) {
+      continue; // the pair's PlanOf names what is wrong
+    }
+    const std::size_t g = lattice_of(s);
+    const long start = start_of(lattices[g], s);
+    high.resize(lattices.size(), 0);
+    lattices[g].low = std::min(lattices[g].low, start);
+    high[g] = std::max(high[g], start + static_cast<long>(s.Size()));
+    placed[level] = {g, start};
+  }
+  for (std::size_t g = 0; g < lattices.size(); ++g)
+    lattices[g].radii.assign(static_cast<std::size_t>(high[g] - lattices[g].low), std::nan(""));
+  // Whether a level's radii are its lattice's (filling the lattice where no level was yet).
+  std::map<const Level *, bool> regular;
+  auto is_regular = [&](const Level *level) {
+    const auto known = regular.find(level);
+    if (known != regular.end())
+      return known->second;
+    auto [g, start] = placed.at(level);
+    Lattice &lattice = lattices[g];
+    const auto offset = static_cast<std::size_t>(start - lattice.low);
+    bool same = true;
+    for (std::size_t i = 0; i < level->r.size() && same; ++i) {
+      const double kept = lattice.radii[offset + i];
+      same = std::isnan(kept) || kept == level->r[i];
+    }
+    if (same)
+      for (std::size_t i = 0; i < level->r.size(); ++i)
+        lattice.radii[offset + i] = level->r[i];
+    regular.emplace(level, same);
+    return same;
+  };
+  // A coarser level's values at a lattice's points: computed over [from, to) (indices k - low).
+  struct Interpolated {
+    std::vector<double> values;
+    std::size_t from = 0, to = 0;
+  };
+  std::map<std::pair<const Level *, std::size_t>, Interpolated> interpolated;
   for (const Level &a : lower)
-    for (const Level &b : upper)
-      table.overlap.push_back(Overlap(a, b));
+    for (const Level &b : upper) {
+      const Plan plan = PlanOf(a, b);
+      if (plan.count == 0 || SameGrid(plan.fine, plan.coarse)) {
+        table.overlap.push_back(Sum(plan, nullptr));
+        continue;
+      }
+      const bool a_fine = plan.fine.psi == &a.psi;
+      const Level *fine_level = a_fine ? &a : &b, *coarse_level = a_fine ? &b : &a;
+      if (!is_regular(fine_level)) {
+        table.overlap.push_back(Sum(plan, nullptr));
+        continue;
+      }
+      const auto [g, start] = placed.at(fine_level);
+      const Lattice &lattice = lattices[g];
+      Interpolated &kept = interpolated[{coarse_level, g}];
+      if (kept.values.empty())
+        kept.values.resize(lattice.radii.size());
+      const auto first = static_cast<std::size_t>(start - lattice.low) + plan.first;
+      const std::size_t last = first + plan.count;
+      if (kept.from == kept.to)
+        kept.from = kept.to = first;
+      auto at = [&](std::size_t k) {
+        const double r = lattice.radii[k]; // NaN between the reaches of the grid's levels
+        return std::isnan(r) ? 0.0 : Interpolate(plan.coarse, r);
+      };
+      for (std::size_t k = std::min(first, kept.from); k < kept.from; ++k)
+        kept.values[k] = at(k);
+      for (std::size_t k = kept.to; k < last; ++k)
+        kept.values[k] = at(k);
+      kept.from = std::min(kept.from, first);
+      kept.to = std::max(kept.to, last);
+      const double *psi = plan.fine.psi->data() + plan.first;
+      const double *other = kept.values.data() + first;
+      double sum = 0;
+      for (std::size_t n = 0; n < plan.count; ++n)
+        sum += psi[n] * other[n];
+      table.overlap.push_back(sum * plan.fine.h);
+    }
   return table;
 }
 

@@ -24,9 +24,10 @@ std::string_view Trimmed(std::string_view text) {
   return text;
 }
 
-// The fields of a line without its remark: split at commas when it has any, else at blanks.
-std::vector<std::string_view> Fields(std::string_view line) {
-  std::vector<std::string_view> fields;
+// The fields of a line without its remark into `fields` (its room kept from line to line): split
+// at commas when it has any, else at blanks.
+void Fields(std::string_view line, std::vector<std::string_view> &fields) {
+  fields.clear();
   const char separator = line.find(',') != std::string_view::npos ? ',' : ' ';
   while (true) {
     std::size_t end = 0;
@@ -45,7 +46,6 @@ std::vector<std::string_view> Fields(std::string_view line) {
       break;
     line.remove_prefix(end + 1);
   }
-  return fields;
 }
 
 // The finite number that is the whole of `field`, as C or Fortran without 'D' write it.
@@ -67,6 +67,7 @@ CurvePoints ParsePoints(std::string_view text, const std::string &name) {
     text.remove_prefix(kByteOrderMark.size());
   CurvePoints points;
   std::size_t line_number = 0;
+  std::vector<std::string_view> fields;
   while (!text.empty()) {
     ++line_number;
     const std::size_t end = text.find('\n');
@@ -75,7 +76,7 @@ CurvePoints ParsePoints(std::string_view text, const std::string &name) {
     line = Trimmed(line.substr(0, line.find('#')));
     if (line.empty())
       continue;
-    const std::vector<std::string_view> fields = Fields(line);
+    Fields(line, fields);
     if (fields.size() != 2)
       throw InputError(fmt::format("{}:{}: a line needs two columns, r and V; this one has {}",
                                    name, line_number, fields.size()));

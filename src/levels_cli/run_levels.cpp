@@ -90,10 +90,13 @@ RunResult Run(int argc, const char *const *argv, std::string &computing) {
   const std::optional<std::string> &upper_name =
       options.franck_condon ? options.franck_condon : options.upper;
   std::optional<Input> upper_input;
+  // A Franck-Condon table prints no rotational constants.
+  input.request.constants = !options.franck_condon;
   if (upper_name) {
     upper_input = ReadInput(*upper_name);
     upper_input->request.jobs = options.jobs;
     upper_input->request.wavefunctions = true;
+    upper_input->request.constants = !options.franck_condon;
   }
   std::optional<WavefunctionFolder> folder;
   if (options.wavefunctions)
