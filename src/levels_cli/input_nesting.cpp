@@ -42,6 +42,12 @@ private:
   int Depth() const { return (open_.empty() ? header_ : open_.back()) + key_ + run_; }
 
   void Step(char c) {
+    // TOML allows other than ASCII only in strings and remarks; toml++ 3.3 reaches undefined
+    // behaviour classifying some such characters where a key or whitespace may stand.
+    if (static_cast<unsigned char>(c) >= 0x80)
+      throw InputError(fmt::format("{}:{}:{}: a character that is not ASCII outside a string or "
+                                   "a remark (TOML allows it only there)",
+                                   path_, line_, column_));
     const bool starts_line = line_start_;
     line_start_ = false;
     if (c == '.') {

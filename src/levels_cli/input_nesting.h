@@ -12,7 +12,9 @@ namespace rovib::levels_cli {
 constexpr int kDeepestNesting = 100;
 
 /// Throws InputError ("PATH:LINE:COLUMN: ...") at the first place where `text` nests deeper
-/// than kDeepestNesting; the rest of the syntax is left to the parser.
+/// than kDeepestNesting, or holds a character that is not ASCII outside a string or a remark
+/// (which TOML refuses, and where toml++ 3.3 reaches undefined behaviour on some); the rest of
+/// the syntax is left to the parser.
 void CheckNesting(std::string_view text, const std::string &path);
 
 } // namespace rovib::levels_cli

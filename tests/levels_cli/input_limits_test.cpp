@@ -103,6 +103,15 @@ TEST(InputLimits, NestingDeeperThanTheLimitIsRefusedBeforeParsing) {
     const std::string message = Refusal(c.text);
     EXPECT_EQ(0u, message.find(c.message)) << "got:  " << message << "\nwant: " << c.message;
   }
+  // Other than ASCII only in strings and remarks: toml++ 3.3 classified U+00B5 and U+045E by
+  // undefined behaviour.
+  EXPECT_EQ("in.toml:3:1: a character that is not ASCII outside a string or a remark (TOML "
+            "allows it only there)",
+            Refusal(kMolecule + "\xc2\xb5 = 1\n"));
+  EXPECT_EQ(0u, Refusal("a.a\xd1\x9e = 1\n").find("in.toml:1:4: a character that is not ASCII"));
+  EXPECT_EQ("",
+            Refusal("[molecule]\nname = \"\xc2\xb5 \xd1\x9e\" # \xd1\x9e\nreduced_mass = 1.5\n" +
+                    kMorse));
   // Up to the limit, the parser reads it and the reader names what it is.
   EXPECT_EQ(0u, Refusal(Repeated("a.", 99) + "a = 1\n").find("in.toml:1:1: a: unknown key"));
   // Dots in strings, remarks and numbers are no key parts: a long name and a long list read.
