@@ -5,6 +5,7 @@
 #include "levels_cli/curve_table.h"
 #include "levels_cli/input.h"
 #include "levels_cli/input_error.h"
+#include "levels_cli/isotopologues.h"
 #include "levels_cli/options.h"
 #include "levels_cli/run_transitions.h"
 #include "levels_cli/safe_text.h"
@@ -84,6 +85,8 @@ RunResult Run(int argc, const char *const *argv, std::string &computing) {
   computing = options.input;
   if (options.curve)
     return CurveOf(input, options);
+  if (!input.isotopologues.empty())
+    return RunIsotopologues(input, options);
   input.request.jobs = options.jobs;
   input.request.wavefunctions =
       options.wavefunctions.has_value() || options.franck_condon.has_value() || options.transitions;

@@ -90,6 +90,10 @@ TEST(Isotopes, ReducedMassesOfNeutralMoleculesAndOfIons) {
   EXPECT_NEAR(ion, ReducedMassOf(C, O, 1), 1e-12);
   EXPECT_GT(ReducedMassOf(C, O, 1), ReducedMassOf(C, O));
   EXPECT_LT(ReducedMassOf(C, O, -1), ReducedMassOf(C, O));
+  // A charge no ion carries is refused, not turned into a negative reduced mass (H2 at +3675).
+  EXPECT_GT(ReducedMassOf(H, H, 10), 0.5);
+  for (int charge : {11, -11, 3675, 4000})
+    EXPECT_THROW(ReducedMassOf(H, H, charge), LevelError) << charge;
 }
 
 std::string SourceFile(const std::string &relative) {
@@ -121,6 +125,12 @@ TEST(Isotopes, TheReducedMassesOfTheExamplesAndTheDocumentationComeFromTheTable)
       {"examples/levels/co_points.toml", "6.856208638", "12C", "16O", 0},
       {"examples/levels/h2.toml", "0.503912516", "H", "H", 0},
       {"examples/levels/hcl_series.toml", "0.979593", "H", "35Cl", 0},
+      {"examples/levels/hcl_dunham.toml", "0.979593", "H", "35Cl", 0},
+      {"examples/levels/co_constants.toml", "6.856208638", "12C", "16O", 0},
+      {"examples/levels/co_lines.toml", "6.856208638", "12C", "16O", 0},
+      {"examples/levels/li2_mlr.toml", "3.5080017183", "7Li", "7Li", 0},
+      {"examples/levels/li2_emo.toml", "3.5080017183", "7Li", "7Li", 0},
+      {"examples/levels/ar2_lj.toml", "19.981191562", "40Ar", "40Ar", 0},
       {"examples/python/scan_with_dask.py", "6.856208638", "12C", "16O", 0},
       {"docs/python.md", "6.856208638", "12C", "16O", 0},
       {"docs/python.md", "7.172412501", "13C", "16O", 0},
