@@ -364,7 +364,8 @@ std::optional<std::string> AboveTheBound(const Curve &curve, double Bc,
 std::string BarrierNote(const QuasiboundLadder &quasi, double J, bool series) {
   if (series)
     return "barrier: J = " + Text(J) +
-           ": quasibound levels are not sought for a series, whose own barrier bounds its levels";
+           ": quasibound levels are not sought for a polynomial (a series or Dunham's expansion), "
+           "whose own barrier bounds its levels";
   if (!quasi.barrier.found)
     return "barrier: J = " + Text(J) + ": no centrifugal barrier above the asymptote";
   return "barrier: J = " + Text(J) + ": top " + Text(quasi.barrier.top) + " cm-1 at " +
