@@ -368,20 +368,21 @@ py::tuple Levels(const py::object &potential, double reduced_mass, const py::obj
 
 std::vector<Level> Ladder(const py::object &potential, double reduced_mass, const py::object &J,
                           const py::object &v, const py::object &grid, const py::object &tolerance,
-                          const py::object &jobs, const py::object &cancel) {
-  LevelTable table =
-      Compute(potential, reduced_mass, RequestOf(J, v, grid, tolerance, jobs, true), cancel);
+                          const py::object &jobs, bool quasibound, const py::object &cancel) {
+  LevelTable table = Compute(potential, reduced_mass,
+                             RequestOf(J, v, grid, tolerance, jobs, true, quasibound), cancel);
   WarnMissing(table);
   return std::move(table.levels);
 }
 
 Level OneLevel(const py::object &potential, double reduced_mass, const py::object &v,
                const py::object &J, const py::object &grid, const py::object &tolerance,
-               const py::object &cancel) {
+               bool quasibound, const py::object &cancel) {
   const py::int_ one_v(WholeOf(v, "v must be a whole number"));
   const py::float_ one_J(NumberOf(J, "J must be a number"));
-  LevelTable table = Compute(potential, reduced_mass,
-                             RequestOf(one_J, one_v, grid, tolerance, py::int_(1), true), cancel);
+  LevelTable table =
+      Compute(potential, reduced_mass,
+              RequestOf(one_J, one_v, grid, tolerance, py::int_(1), true, quasibound), cancel);
   if (table.levels.empty())
     throw std::runtime_error(table.missing.empty() ? "the level was not found"
                                                    : MissingText(table.missing.front()));

@@ -465,7 +465,7 @@ def isotopologues(potential, atoms, J=0, v="all", grid=None, tolerance=None, job
 
 
 def ladder(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, jobs=None,
-           cancel=None):
+           quasibound=False, cancel=None):
     """The levels of `levels`, each with its wave function.
 
     Parameters
@@ -484,6 +484,9 @@ def ladder(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
         As for `levels`.
     jobs : int, optional
         As for `levels`.
+    quasibound : bool, default False
+        As for `levels`: also the levels above the asymptote behind each J's centrifugal
+        barrier, each with its ``width`` and ``quasibound``.
     cancel : object with is_set(), or callable, optional
         As for `levels`.
 
@@ -509,10 +512,12 @@ def ladder(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
     >>> [(level.v, round(level.E, 4)) for level in rovib.ladder(co, 6.856208638, v=range(3))]
     [(0, 1081.5847), (1, 3224.8217), (2, 5341.482)]
     """
-    return _rovib.ladder(potential, reduced_mass, J, v, grid, tolerance, _jobs(jobs), cancel)
+    return _rovib.ladder(potential, reduced_mass, J, v, grid, tolerance, _jobs(jobs),
+                         bool(quasibound), cancel)
 
 
-def level(potential, reduced_mass, v=0, J=0.0, grid=None, tolerance=None, cancel=None):
+def level(potential, reduced_mass, v=0, J=0.0, grid=None, tolerance=None, quasibound=False,
+          cancel=None):
     """One level, with its wave function.
 
     Parameters
@@ -529,6 +534,9 @@ def level(potential, reduced_mass, v=0, J=0.0, grid=None, tolerance=None, cancel
         As for `levels`.
     tolerance : float, optional
         As for `levels`.
+    quasibound : bool, default False
+        Also seek the level above the asymptote behind J's centrifugal barrier, as `levels`
+        does; without it such a level is not found.
     cancel : object with is_set(), or callable, optional
         As for `levels`.
 
@@ -552,7 +560,7 @@ def level(potential, reduced_mass, v=0, J=0.0, grid=None, tolerance=None, cancel
     >>> lv.v, lv.J, round(lv.E, 4), lv.r.shape == lv.psi.shape
     (3, 2.0, 7442.7998, True)
     """
-    return _rovib.level(potential, reduced_mass, v, J, grid, tolerance, cancel)
+    return _rovib.level(potential, reduced_mass, v, J, grid, tolerance, bool(quasibound), cancel)
 
 
 def overlap(a, b, operator=None):

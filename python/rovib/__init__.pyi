@@ -279,6 +279,7 @@ def ladder(
     grid: _GridArgument = None,
     tolerance: Optional[float] = None,
     jobs: Optional[int] = None,
+    quasibound: bool = False,
     cancel: _Cancel = None,
 ) -> List[Level]: ...
 def level(
@@ -288,6 +289,7 @@ def level(
     J: float = 0.0,
     grid: _GridArgument = None,
     tolerance: Optional[float] = None,
+    quasibound: bool = False,
     cancel: _Cancel = None,
 ) -> Level: ...
 def overlap(

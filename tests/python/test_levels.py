@@ -297,3 +297,15 @@ def test_quasibound_levels_carry_rovib_levels_widths_to_the_last_bit(rovib_level
     level = rovib.ladder(rovib.Morse(39913.14898232094, 0.74144, 1.9044230222853424), 0.503912516,
                          J=[26])[-1]
     assert level.width == 0 and not level.quasibound
+    behind = rovib.ladder(rovib.Morse(39913.14898232094, 0.74144, 1.9044230222853424), 0.503912516,
+                          J=[26], quasibound=True)
+    assert [lv.width for lv in behind] == list(table["width"])
+    assert [lv.v for lv in behind if lv.quasibound] == [5, 6]
+    one = rovib.level(rovib.Morse(39913.14898232094, 0.74144, 1.9044230222853424), 0.503912516,
+                      v=6, J=26, quasibound=True)
+    # Alone, its grid is its own: the same level to the tolerance.
+    assert one.quasibound and one.width == pytest.approx(table["width"][6], rel=1e-6)
+    assert one.E == pytest.approx(table["E"][6], abs=1e-6)
+    with pytest.raises(RuntimeError):
+        rovib.level(rovib.Morse(39913.14898232094, 0.74144, 1.9044230222853424), 0.503912516,
+                    v=6, J=26)
