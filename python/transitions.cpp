@@ -3,11 +3,13 @@
 // last bit; the computations run with the interpreter's lock released.
 #include "transitions.h"
 
+#include "call_support.h"
 #include "levels/dipole.h"
 #include "levels/levels.h"
 #include "levels/partition.h"
 #include "levels/ranges.h"
 #include "levels/transitions.h"
+#include "potentials.h"
 
 #include <atomic>
 #include <chrono>
@@ -38,16 +40,6 @@ std::vector<double> Doubles(const py::object &values, const char *name) {
 
 py::array_t<double> Array(const std::vector<double> &values) {
   return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
-}
-
-levels::PotentialForm PotentialOf(const py::object &potential) {
-  if (py::isinstance<levels::Morse>(potential))
-    return potential.cast<levels::Morse>();
-  if (py::isinstance<levels::Series>(potential))
-    return potential.cast<levels::Series>();
-  if (py::isinstance<levels::Points>(potential))
-    return potential.cast<levels::Points>();
-  throw py::type_error("the potential must be a rovib.Morse, rovib.Series or rovib.Points");
 }
 
 // J: a number, a sequence of numbers or a range "A..B", as rovib.levels takes it.
@@ -144,45 +136,12 @@ struct Computed {
   levels::LineList list;
 };
 
-// compute(cancel) on a thread of its own with the lock released, this thread waking every 50 ms
-// to run the signal handlers: when one raises (Ctrl-C), `cancel` stops the level search at its
-// next sweep and the handler's exception is raised once the thread has ended (as the module's
-// level functions do). Where no thread can start, on this one.
-template <typename Work> auto Interruptible(Work compute) {
-  using Result = decltype(compute(nullptr));
-  std::atomic<bool> cancel{false};
-  std::packaged_task<Result()> task([&] { return compute(&cancel); });
-  std::future<Result> result = task.get_future();
-  bool interrupted = false;
-  {
-    const py::gil_scoped_release unlocked;
-    std::thread worker;
-    try {
-      worker = std::thread(std::move(task));
-    } catch (const std::system_error &) {
-      return compute(nullptr);
-    }
-    while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-      const py::gil_scoped_acquire locked;
-      if (PyErr_CheckSignals() != 0) {
-        interrupted = true;
-        cancel = true;
-        break;
-      }
-    }
-    worker.join();
-  }
-  if (interrupted)
-    throw py::error_already_set();
-  return result.get();
-}
-
 Computed Compute(const py::object &potential, double reduced_mass, const py::object &dipole,
                  levels::LevelRequest request, const levels::StateInfo &state,
-                 const levels::TransitionRequest &lines) {
-  const levels::PotentialForm form = PotentialOf(potential);
+                 const levels::TransitionRequest &lines, const py::object &cancel_request) {
+  const levels::PotentialForm form = FormOf(potential);
   const levels::DipoleFunction function = DipoleOf(dipole);
-  return Interruptible([&](const std::atomic<bool> *cancel) {
+  return Interruptible(CancelRequest(cancel_request), [&](const std::atomic<bool> *cancel) {
     request.cancel = cancel;
     Computed computed;
     computed.table = levels::ComputeLevels(form, reduced_mass, request);
@@ -206,8 +165,10 @@ py::dict Transitions(const py::object &potential, double reduced_mass, const py:
                      const py::object &tolerance, const py::object &jobs, int Lambda,
                      const py::object &nuclear_spin_weights, double abundance,
                      const std::string &energy_origin, double min_A, double min_intensity,
-                     const py::object &dv_max, const std::string &branches) {
-  const levels::LevelRequest request = RequestOf(J, v, grid, tolerance, jobs, Lambda);
+                     const py::object &dv_max, const std::string &branches, bool quasibound,
+                     const py::object &cancel) {
+  levels::LevelRequest request = RequestOf(J, v, grid, tolerance, jobs, Lambda);
+  request.quasibound = quasibound;
   levels::StateInfo state;
   state.Lambda = Lambda;
   state.weights = WeightsOf(nuclear_spin_weights);
@@ -226,7 +187,7 @@ py::dict Transitions(const py::object &potential, double reduced_mass, const py:
   lines.Q = branches.find('Q') != std::string::npos;
   lines.R = branches.find('R') != std::string::npos;
   lines.jobs = request.jobs;
-  const Computed computed = Compute(potential, reduced_mass, dipole, request, state, lines);
+  const Computed computed = Compute(potential, reduced_mass, dipole, request, state, lines, cancel);
   WarnMissing(computed.table);
   const auto &levels = computed.table.levels;
   const auto &list = computed.list;
@@ -277,7 +238,8 @@ py::dict Lifetimes(const py::object &potential, double reduced_mass, const py::o
   levels::TransitionRequest lines;
   lines.origin = OriginOf(energy_origin);
   lines.jobs = request.jobs;
-  const Computed computed = Compute(potential, reduced_mass, dipole, request, state, lines);
+  const Computed computed =
+      Compute(potential, reduced_mass, dipole, request, state, lines, py::none());
   WarnMissing(computed.table);
   const auto &levels = computed.table.levels;
   const auto n = static_cast<py::ssize_t>(levels.size());
@@ -445,7 +407,7 @@ void DefineTransitions(py::module_ &m) {
         "v"_a = "all", "T"_a = 296.0, "grid"_a = none, "tolerance"_a = none, "jobs"_a = none,
         "Lambda"_a = 0, "nuclear_spin_weights"_a = none, "abundance"_a = 1.0,
         "energy_origin"_a = "potential", "min_A"_a = 0.0, "min_intensity"_a = 0.0,
-        "dv_max"_a = none, "branches"_a = "PQR",
+        "dv_max"_a = none, "branches"_a = "PQR", "quasibound"_a = false, "cancel"_a = none,
         "The line list of one state as rovib-levels --transitions prints it: a dict of numpy "
         "arrays, one per column (v_upper J_upper v_lower J_lower E_upper E_lower wavenumber "
         "branch moment honl_london A intensity), by upper level then lower level.");

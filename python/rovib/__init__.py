@@ -635,7 +635,7 @@ def franck_condon(lower, upper):
 def transitions(potential, reduced_mass, dipole, J=0, v="all", T=296.0, grid=None, tolerance=None,
                 jobs=None, Lambda=0, nuclear_spin_weights=None, abundance=1.0,
                 energy_origin="potential", min_A=0.0, min_intensity=0.0, dv_max=None,
-                branches="PQR"):
+                branches="PQR", quasibound=False, cancel=None):
     """The line list of one state, as ``rovib-levels --transitions`` computes it.
 
     Every line between the levels of `J` and `v` that the selection rules allow (dJ = +-1, and 0
@@ -645,7 +645,7 @@ def transitions(potential, reduced_mass, dipole, J=0, v="all", T=296.0, grid=Non
 
     Parameters
     ----------
-    potential : Morse, Series or Points
+    potential : Morse, Series, Points, Mlr, Emo, LennardJones, Dunham or Rkr
         The curve.
     reduced_mass : float
         The reduced mass, u.
@@ -679,6 +679,10 @@ def transitions(potential, reduced_mass, dipole, J=0, v="all", T=296.0, grid=Non
         Keep the lines of abs(v' - v'') at most this.
     branches : str, default "PQR"
         The branches kept.
+    quasibound : bool, default False
+        As for `levels`: the levels behind each J's centrifugal barrier take part too.
+    cancel : object with is_set(), or callable, optional
+        As for `levels`.
 
     Returns
     -------
@@ -695,6 +699,10 @@ def transitions(potential, reduced_mass, dipole, J=0, v="all", T=296.0, grid=Non
         An argument of a wrong value, named in the message.
     TypeError
         A potential or a dipole of another type.
+    KeyboardInterrupt
+        Ctrl-C (or another signal handler's exception) stops the computation.
+    Cancelled
+        ``cancel`` was set.
 
     Examples
     --------
@@ -707,7 +715,8 @@ def transitions(potential, reduced_mass, dipole, J=0, v="all", T=296.0, grid=Non
     """
     return _rovib.transitions(potential, reduced_mass, dipole, J, v, T, grid, tolerance,
                               _jobs(jobs), Lambda, nuclear_spin_weights, abundance,
-                              energy_origin, min_A, min_intensity, dv_max, branches)
+                              energy_origin, min_A, min_intensity, dv_max, branches,
+                              bool(quasibound), cancel)
 
 
 def lifetimes(potential, reduced_mass, dipole, J=0, v="all", grid=None, tolerance=None, jobs=None,

@@ -332,6 +332,8 @@ def transitions(
     min_intensity: float = 0.0,
     dv_max: Optional[int] = None,
     branches: str = "PQR",
+    quasibound: bool = False,
+    cancel: _Cancel = None,
 ) -> Dict[str, numpy.ndarray]: ...
 def lifetimes(
     potential: _Potential,

@@ -141,3 +141,18 @@ def test_the_lock_is_released_while_the_lines_are_computed():
         thread.join()
     assert len(lines["A"]) > 1000
     assert after - before > 100000
+
+
+def test_levels_behind_the_barrier_and_every_form_take_part():
+    h2 = rovib.Morse(39913.14898232094, 0.74144, 1.9044230222853424)
+    mass = 0.503912516
+    behind = rovib.levels(h2, mass, J=[25, 26], quasibound=True)
+    quasi = set(behind["E"][behind["quasibound"]].tolist())
+    assert quasi
+    lines = rovib.transitions(h2, mass, 0.1, J=[25, 26], quasibound=True)
+    assert quasi <= set(lines["E_upper"].tolist()) | set(lines["E_lower"].tolist())
+    bound = rovib.transitions(h2, mass, 0.1, J=[25, 26])
+    assert not quasi & (set(bound["E_upper"].tolist()) | set(bound["E_lower"].tolist()))
+    dunham = rovib.Dunham(re=1.27455, a0=211115.98881125788,
+                          a=[-2.364519093869018, 3.664699016998417])
+    assert len(rovib.transitions(dunham, 0.979593, 1.0, J=[0, 1], v=[0, 1])["A"]) == 4
