@@ -1,5 +1,5 @@
 // The module's computations run on a thread of their own with the interpreter's lock released,
-// stopped by Ctrl-C or the caller's cancel=: one helper for every function that computes levels.
+// stopped by Ctrl-C or the caller's cancel=, and the arguments they share: one copy for them all.
 #pragma once
 
 #include "cancel.h"
@@ -8,11 +8,29 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <optional>
 #include <pybind11/pybind11.h>
+#include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace rovib::python {
+
+// str(value).
+std::string TextOf(const pybind11::handle &value);
+
+// `value` as a double, or as an int (an integer, or a float without a fraction); `rule` says
+// what the argument must be ("tolerance must be a number"), in the TypeError or ValueError.
+double NumberOf(const pybind11::handle &value, const std::string &rule);
+int WholeOf(const pybind11::handle &value, const std::string &rule);
+
+// J: a number, a sequence of numbers or a range "FIRST..LAST"; v: "all" (nullopt), a whole
+// number, a sequence of them or a range; grid: None (nullopt), (r_min, r_max, intervals) or a
+// dict of those keys. Each as rovib-levels' input takes it, with its messages.
+std::vector<double> RotationalNumbersOf(const pybind11::object &J);
+std::optional<std::vector<int>> VibrationalNumbersOf(const pybind11::object &v);
+std::optional<levels::GridSpec> GridOf(const pybind11::object &grid);
 
 // compute(cancel) on a thread of its own, with the interpreter's lock released, while this thread
 // wakes every 50 ms to run the signal handlers with the lock held: when one raises (Ctrl-C's

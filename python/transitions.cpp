@@ -7,20 +7,16 @@
 #include "levels/dipole.h"
 #include "levels/levels.h"
 #include "levels/partition.h"
-#include "levels/ranges.h"
 #include "levels/transitions.h"
 #include "potentials.h"
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <future>
 #include <optional>
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -42,59 +38,17 @@ py::array_t<double> Array(const std::vector<double> &values) {
   return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
 }
 
-// J: a number, a sequence of numbers or a range "A..B", as rovib.levels takes it.
-std::vector<double> JOf(const py::object &J) {
-  if (py::isinstance<py::str>(J))
-    return levels::RotationalRange(J.cast<std::string>());
-  if (py::isinstance<py::bool_>(J))
-    throw py::type_error("J must be a number, a sequence of numbers or a range");
-  if (py::isinstance<py::int_>(J) || py::isinstance<py::float_>(J))
-    return {J.cast<double>()};
-  return Doubles(J, "J");
-}
-
-// v: "all", a whole number, a sequence of whole numbers or a range "A..B".
-std::optional<std::vector<int>> VOf(const py::object &v) {
-  if (py::isinstance<py::str>(v)) {
-    if (v.cast<std::string>() == "all")
-      return std::nullopt;
-    return levels::VibrationalRange(v.cast<std::string>());
-  }
-  std::vector<double> values =
-      py::isinstance<py::int_>(v) ? std::vector<double>{v.cast<double>()} : Doubles(v, "v");
-  std::vector<int> whole;
-  for (double value : values) {
-    if (!(std::isfinite(value) && value == std::floor(value) && value >= 0 && value < 1e9))
-      throw py::value_error("v must be whole numbers 0 or above");
-    whole.push_back(static_cast<int>(value));
-  }
-  return whole;
-}
-
 levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const py::object &grid,
                                const py::object &tolerance, const py::object &jobs, int Lambda) {
   levels::LevelRequest request;
-  request.J = JOf(J);
-  request.v = VOf(v);
-  if (!grid.is_none()) {
-    levels::GridSpec spec;
-    if (py::isinstance<py::dict>(grid)) {
-      const auto keys = grid.cast<py::dict>();
-      spec = {keys["r_min"].cast<double>(), keys["r_max"].cast<double>(),
-              keys["intervals"].cast<int>()};
-    } else {
-      const auto items = grid.cast<py::sequence>();
-      if (items.size() != 3)
-        throw py::value_error("grid must be (r_min, r_max, intervals) or a dict of those keys");
-      spec = {items[0].cast<double>(), items[1].cast<double>(), items[2].cast<int>()};
-    }
-    request.grid = spec;
-  }
+  request.J = RotationalNumbersOf(J);
+  request.v = VibrationalNumbersOf(v);
+  request.grid = GridOf(grid);
   if (!tolerance.is_none())
-    request.tolerance = tolerance.cast<double>();
+    request.tolerance = NumberOf(tolerance, "tolerance must be a number (cm-1)");
   request.jobs = jobs.is_none()
                      ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
-                     : jobs.cast<int>();
+                     : WholeOf(jobs, "jobs must be a whole number");
   if (request.jobs < 1)
     throw py::value_error("jobs must be at least 1");
   if (Lambda < 0)

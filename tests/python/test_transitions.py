@@ -156,3 +156,13 @@ def test_levels_behind_the_barrier_and_every_form_take_part():
     dunham = rovib.Dunham(re=1.27455, a0=211115.98881125788,
                           a=[-2.364519093869018, 3.664699016998417])
     assert len(rovib.transitions(dunham, 0.979593, 1.0, J=[0, 1], v=[0, 1])["A"]) == 4
+
+
+def test_the_arguments_are_read_as_levels_reads_them():
+    co = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, 6.856208638)
+    with pytest.raises(rovib.LevelError, match="J asks for 1 twice"):
+        rovib.transitions(co, 6.856208638, 0.1, J=[1, 1])
+    with pytest.raises(TypeError, match="v must be \"all\", a whole number"):
+        rovib.transitions(co, 6.856208638, 0.1, v=True)
+    with pytest.raises(ValueError, match="grid has no key"):
+        rovib.transitions(co, 6.856208638, 0.1, grid={"r_min": 0.5, "r_max": 3, "n": 10})
