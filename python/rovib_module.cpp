@@ -106,9 +106,13 @@ std::string WarningText(const Level &level) {
 // [(v, J, reason) of each level missing], reduced_mass), for rovib.levels to wrap.
 py::tuple Levels(const py::object &potential, double reduced_mass, const py::object &J,
                  const py::object &v, const py::object &grid, const py::object &tolerance,
-                 const py::object &jobs, bool quasibound, const py::object &cancel) {
-  const LevelTable table = Compute(
-      potential, reduced_mass, RequestOf(J, v, grid, tolerance, jobs, false, quasibound), cancel);
+                 const py::object &jobs, bool quasibound, const py::object &cancel,
+                 const py::object &Lambda) {
+  levels::LevelRequest request = RequestOf(J, v, grid, tolerance, jobs, false, quasibound);
+  request.Omega = WholeOf(Lambda, "Lambda must be a whole number");
+  if (request.Omega < 0)
+    throw py::value_error("Lambda must be 0 or above");
+  const LevelTable table = Compute(potential, reduced_mass, request, cancel);
   WarnMissing(table);
   const auto n = static_cast<py::ssize_t>(table.levels.size());
   py::array_t<std::int64_t> vs(n), passes(n);

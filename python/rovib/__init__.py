@@ -265,7 +265,7 @@ def _jobs(jobs):
 
 
 def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, jobs=None,
-           quasibound=False, cancel=None):
+           quasibound=False, cancel=None, Lambda=0):
     """The table of levels of a potential, as ``rovib-levels`` computes it.
 
     Parameters
@@ -297,6 +297,9 @@ def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
         another thread), a ``distributed.Event``, `rovib.dask.cancel_flag()`, or a function
         returning True to stop. The calling thread polls it every 50 ms (and once at the start);
         what the poll raises stops the computation and is raised.
+    Lambda : int, default 0
+        The state's Lambda (= Omega for a singlet), as for `transitions`: the centrifugal term
+        is J(J+1) - Omega^2, and every J must be at least Omega.
 
     Returns
     -------
@@ -335,7 +338,7 @@ def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
     [1.922905, 1.92288, 1.922831]
     """
     return LevelTable(*_rovib.levels(potential, reduced_mass, J, v, grid, tolerance, _jobs(jobs),
-                                     bool(quasibound), cancel))
+                                     bool(quasibound), cancel, Lambda))
 
 
 class IsotopologueTable(LevelTable):

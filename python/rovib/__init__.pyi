@@ -270,6 +270,7 @@ def levels(
     jobs: Optional[int] = None,
     quasibound: bool = False,
     cancel: _Cancel = None,
+    Lambda: int = 0,
 ) -> LevelTable: ...
 def ladder(
     potential: _Potential,

@@ -309,3 +309,16 @@ def test_quasibound_levels_carry_rovib_levels_widths_to_the_last_bit(rovib_level
     with pytest.raises(RuntimeError):
         rovib.level(rovib.Morse(39913.14898232094, 0.74144, 1.9044230222853424), 0.503912516,
                     v=6, J=26)
+
+
+def test_lambda_lowers_each_levels_centrifugal_term_by_omega_squared():
+    # At Omega = 1, J's term J(J+1) - 1 is that of the J' with J'(J'+1) = J(J+1) - 1.
+    co = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, 6.856208638)
+    mass = 6.856208638
+    omega = rovib.levels(co, mass, J=[1, 2], v=[0, 3], Lambda=1)
+    same = rovib.levels(co, mass, J=[(math.sqrt(5) - 1) / 2, (math.sqrt(21) - 1) / 2], v=[0, 3])
+    assert omega["E"] == pytest.approx(same["E"], abs=1e-8)
+    with pytest.raises(rovib.LevelError, match="J = 0 is below Omega = 1"):
+        rovib.levels(co, mass, J=0, Lambda=1)
+    with pytest.raises(ValueError, match="Lambda must be 0 or above"):
+        rovib.levels(co, mass, Lambda=-1)
