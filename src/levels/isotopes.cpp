@@ -68,6 +68,11 @@ std::string IsotopeName(const Isotope &isotope) {
 }
 
 double ReducedMassOf(const Isotope &first, const Isotope &second, int charge) {
+  // Beyond ten electrons the charge is no molecular ion's (and far beyond, m1 + m2 - charge m_e
+  // falls to zero and below).
+  if (charge < -kMostIonCharge || charge > kMostIonCharge)
+    throw LevelError("charge: must lie between -" + std::to_string(kMostIonCharge) + " and " +
+                     std::to_string(kMostIonCharge) + ", not " + std::to_string(charge));
   return first.mass * second.mass / (first.mass + second.mass - charge * kElectronMass);
 }
 

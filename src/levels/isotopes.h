@@ -35,6 +35,10 @@ std::string IsotopeName(const Isotope &isotope);
 // The reduced mass (u) of the molecule of two atoms, of total charge `charge` (in units of e;
 // positive for a cation): m1 m2 / (m1 + m2 - charge m_e), Watson's charge-modified reduced mass,
 // which is the plain one for a neutral molecule.
+// A charge beyond kMostIonCharge either way throws LevelError.
 double ReducedMassOf(const Isotope &first, const Isotope &second, int charge = 0);
+
+// The largest charge (in units of e, either sign) ReducedMassOf takes.
+inline constexpr int kMostIonCharge = 10;
 
 } // namespace rovib::levels

@@ -400,19 +400,30 @@ double SplitNoise(const RadialProblem &problem, const Region &region) {
 }
 
 // The matched sweep of a level of a double well at E, matched at the outer turning point of the
-// well that holds the most of it (where it is not vanishingly small).
-SweepResult SweepInOwnWell(const RadialProblem &problem, double E, double decay, Region &region,
-                           std::vector<double> &psi) {
+// well that holds it: of the wells' outer turning points, the one whose match needs the smallest
+// correction (matched in a well that has no level at E, psi is that well's, with a kink). The
+// `rank`-th smallest is taken for the rank-th level of a degenerate group, so that its levels
+// lie in different wells.
+SweepResult SweepInOwnWell(const RadialProblem &problem, double E, double decay, int rank,
+                           Region &region, std::vector<double> &psi) {
   region = RegionAt(problem, E, decay);
-  MatchedSweep(problem, E, region, psi);
-  std::size_t largest = 0;
-  for (std::size_t k = 0; k < psi.size(); ++k)
-    if (std::fabs(psi[k]) > std::fabs(psi[largest]))
-      largest = k;
-  int turning = region.lo + static_cast<int>(largest);
-  while (turning < region.hi && problem.U[static_cast<std::size_t>(turning + 1)] < E)
-    ++turning;
-  region.matching = std::clamp(turning, region.lo + 2, region.hi - 2);
+  std::vector<int> turns;
+  for (int k = region.lo + 2; k + 1 <= region.hi - 2; ++k)
+    if (problem.U[static_cast<std::size_t>(k)] < E &&
+        !(problem.U[static_cast<std::size_t>(k + 1)] < E))
+      turns.push_back(k);
+  if (turns.empty())
+    turns.push_back(region.matching);
+  std::vector<std::pair<double, int>> ranked;
+  for (int turn : turns) {
+    region.matching = turn;
+    ranked.emplace_back(std::fabs(MatchedSweep(problem, E, region, psi).correction), turn);
+  }
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto &a, const auto &b) { return a.first < b.first; });
+  const auto pick =
+      static_cast<std::size_t>(std::clamp(rank, 0, static_cast<int>(ranked.size()) - 1));
+  region.matching = ranked[pick].second;
   return MatchedSweep(problem, E, region, psi);
 }
 
@@ -455,7 +466,7 @@ std::optional<FoundLevel> SeparateLevel(const RadialProblem &problem, CountBook 
   }
   double E = bracket.Middle();
   Region region;
-  SweepResult sweep = SweepInOwnWell(problem, E, settings.decay, region, psi);
+  SweepResult sweep = SweepInOwnWell(problem, E, settings.decay, 0, region, psi);
   ++level.passes;
   if (!level.degenerate) {
     // Cooley's correction while it stays within the bracket of level v alone.
@@ -463,7 +474,7 @@ std::optional<FoundLevel> SeparateLevel(const RadialProblem &problem, CountBook 
          ++pass) {
       const double size = std::fabs(sweep.correction);
       E += sweep.correction;
-      sweep = SweepInOwnWell(problem, E, settings.decay, region, psi);
+      sweep = SweepInOwnWell(problem, E, settings.decay, 0, region, psi);
       ++level.passes;
       if (size <= settings.tolerance)
         break;
@@ -554,15 +565,22 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
     ladder.levels.push_back(std::move(*level));
   }
   // The levels of a degenerate group take one energy (that of its lowest level found) and the
-  // flag.
+  // flag; the later ones the wave functions of the other wells at that energy.
   for (const auto &[first, last] : groups) {
     const FoundLevel *lead = nullptr;
+    int rank = 0;
     for (FoundLevel &level : ladder.levels)
       if (level.v >= first && level.v <= last) {
         if (lead == nullptr)
           lead = &level;
         level.degenerate = true;
         level.E = lead->E;
+        if (rank > 0) {
+          SweepInOwnWell(problem, lead->E, settings.decay, rank, level.region, level.psi);
+          Normalise(level.psi, problem.h);
+          level.Esweep = lead->E;
+        }
+        ++rank;
       }
   }
   ladder.sweeps += book.Sweeps();

@@ -360,7 +360,8 @@ std::string BarrierNote(const QuasiboundLadder &quasi, double J, bool series) {
     return "barrier: J = " + Text(J) + ": no centrifugal barrier above the asymptote";
   return "barrier: J = " + Text(J) + ": top " + Text(quasi.barrier.top) + " cm-1 at " +
          Text(quasi.barrier.r) + " angstrom; " + std::to_string(quasi.resonances.size()) +
-         " quasibound levels found below it";
+         (quasi.resonances.size() == 1 ? " quasibound level" : " quasibound levels") +
+         " found below it";
 }
 
 // The search of one J and what it found (the quasibound levels when asked for).

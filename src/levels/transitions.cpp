@@ -237,6 +237,13 @@ LineList Compute(const LevelTable &lower, const StateInfo &lower_state, const Le
     if (Kept(a, b, line, request))
       list.lines.push_back(line);
   }
+  // A quasibound level also tunnels out through its barrier, at the rate 2 pi c width.
+  bool tunnelling = false;
+  for (std::size_t i = 0; i < total_A.size(); ++i)
+    if (upper.levels[i].width > 0) {
+      total_A[i] += 2 * kPi * kSpeedOfLightCgs * upper.levels[i].width;
+      tunnelling = true;
+    }
   list.lifetime.resize(upper.levels.size());
   for (std::size_t i = 0; i < total_A.size(); ++i)
     list.lifetime[i] = total_A[i] > 0 ? 1 / total_A[i] : std::numeric_limits<double>::infinity();
@@ -270,7 +277,8 @@ LineList Compute(const LevelTable &lower, const StateInfo &lower_state, const Le
   list.notes.push_back(
       "lifetime = 1 / sum A of each upper level over every allowed line to the lower levels "
       "computed (before the cut-offs)" +
-      std::string(one_state ? "" : "; decay within the upper state is not included"));
+      std::string(one_state ? "" : "; decay within the upper state is not included") +
+      (tunnelling ? "; a quasibound level's adds its tunnelling rate 2 pi c width" : ""));
   return list;
 }
 

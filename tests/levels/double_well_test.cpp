@@ -203,5 +203,45 @@ TEST(DoubleWell, AnAsymmetricWellsLevelsInterleaveUnderTheirNodeCounts) {
   }
 }
 
+// Each level's wave function lies in the well of its energy: the step to J = 1 of a level is
+// 2 Bv - 4 Dv (Hellmann-Feynman, Dv ~ 1e-5 cm-1 here) with its own Bv, 1.87 cm-1 in the inner
+// well and 0.72 cm-1 in the outer one, so a level given the other well's wave function is off by
+// 2.3 cm-1. The symmetric well's pairs no count resolves (v = 0..5) are one level in each well:
+// their J = 1 levels are the pair's two steps.
+TEST(DoubleWell, EachLevelsWaveFunctionLiesInItsOwnWell) {
+  struct Case {
+    double tilt;
+    int levels;
+    bool pairs;
+  };
+  for (const Case &c : {Case{4000, 16, false}, Case{0, 6, true}}) {
+    SCOPED_TRACE("tilt " + std::to_string(c.tilt));
+    const Points points = DoubleWell(c.tilt);
+    LevelRequest request;
+    request.J = {0.0, 1.0};
+    request.v = std::vector<int>();
+    for (int v = 0; v < c.levels; ++v)
+      request.v->push_back(v);
+    const LevelTable table = ComputeLevels(points, kMass, request);
+    ASSERT_EQ(2 * static_cast<std::size_t>(c.levels), table.levels.size());
+    const auto n = static_cast<std::size_t>(c.levels);
+    for (std::size_t v = 0; v < n; v += c.pairs ? 2 : 1) {
+      SCOPED_TRACE("v = " + std::to_string(v));
+      std::vector<double> steps, twice_B;
+      for (std::size_t k = v; k < v + (c.pairs ? 2 : 1); ++k) {
+        steps.push_back(table.levels[n + k].E - table.levels[k].E);
+        twice_B.push_back(2 * table.levels[k].Bv);
+      }
+      std::sort(steps.begin(), steps.end());
+      std::sort(twice_B.begin(), twice_B.end());
+      for (std::size_t k = 0; k < steps.size(); ++k)
+        EXPECT_NEAR(twice_B[k], steps[k], 1e-3);
+      if (c.pairs) {
+        EXPECT_LT((table.levels[v].r_mean - kCentre) * (table.levels[v + 1].r_mean - kCentre), 0);
+      }
+    }
+  }
+}
+
 } // namespace
 } // namespace rovib::levels::testing

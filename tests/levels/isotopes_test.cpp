@@ -90,6 +90,10 @@ TEST(Isotopes, ReducedMassesOfNeutralMoleculesAndOfIons) {
   EXPECT_NEAR(ion, ReducedMassOf(C, O, 1), 1e-12);
   EXPECT_GT(ReducedMassOf(C, O, 1), ReducedMassOf(C, O));
   EXPECT_LT(ReducedMassOf(C, O, -1), ReducedMassOf(C, O));
+  // A charge no ion carries is refused, not turned into a negative reduced mass (H2 at +3675).
+  EXPECT_GT(ReducedMassOf(H, H, 10), 0.5);
+  for (int charge : {11, -11, 3675, 4000})
+    EXPECT_THROW(ReducedMassOf(H, H, charge), LevelError) << charge;
 }
 
 std::string SourceFile(const std::string &relative) {

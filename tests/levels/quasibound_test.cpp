@@ -207,6 +207,12 @@ TEST(Quasibound, EveryLevelBelowTheBarrierTopUnderItsNodeCountWithTheBarrierNote
     return s.rfind("barrier: J = 26: top 41471.4", 0) == 0 && s.find("at 3.1709") != s.npos;
   });
   EXPECT_TRUE(noted);
+  // H2's J = 21 holds one quasibound level: the note's noun agrees.
+  const LevelTable one = Quasibound({21});
+  EXPECT_TRUE(std::any_of(one.notes.begin(), one.notes.end(), [](const std::string &s) {
+    return s.rfind("barrier: J = 21: top ", 0) == 0 &&
+           s.find("; 1 quasibound level found below it") != s.npos;
+  })) << one.notes.size();
 }
 
 TEST(Quasibound, MissingLevelsSayWhetherTheyLieAboveTheBarrierOrNeedQuasibound) {

@@ -209,6 +209,35 @@ std::vector<Level> RotorOscillator(double we, double B, int v_max, int max_J) {
 // Q = Q_vib Q_rot with Q_vib = 1 / (1 - exp(-c2 we / T)) and, for s = c2 B / T, Mulholland's
 // Q_rot = 1/s + 1/3 + s/15 + 4 s^2/315 + s^3/315 + O(s^4): at s = 0.01 the neglected terms are
 // below 1e-10 of Q.
+// A quasibound level decays by tunnelling as well as by emission: its lifetime is
+// 1/(sum A + 2 pi c width), for a width of 5.4e-4 cm-1 (Ar2's (12, 6) curve, v = 3, J = 30)
+// about 1e-8 s, against 5e5 s from the emission alone.
+TEST(TransitionsTest, AQuasiboundLevelsLifetimeHoldsItsTunnelling) {
+  LevelRequest request;
+  request.J = {29, 30, 31};
+  request.quasibound = true;
+  request.wavefunctions = true;
+  const LevelTable table = ComputeLevels(LennardJones{99.5, 3.757, 12, 6}, 19.98119155, request);
+  const DipoleFunction dipole(DipoleConstant{1.0});
+  const LineList list = ComputeLineList(table, StateInfo{}, dipole, TransitionRequest{});
+  std::vector<double> total(table.levels.size(), 0.0);
+  for (const Line &line : list.lines)
+    total[line.upper] += line.A;
+  int quasibound = 0;
+  for (std::size_t i = 0; i < table.levels.size(); ++i) {
+    const Level &level = table.levels[i];
+    const double tunnelling = 2 * 3.14159265358979323846 * 2.99792458e10 * level.width;
+    if (total[i] + tunnelling == 0)
+      continue;
+    EXPECT_NEAR(1 / (total[i] + tunnelling), list.lifetime[i], 1e-12 * list.lifetime[i]) << i;
+    quasibound += level.quasibound;
+  }
+  EXPECT_GE(quasibound, 4);
+  const Level &wide = Find(table, 3, 30);
+  ASSERT_GT(wide.width, 5e-4);
+  EXPECT_LT(list.lifetime[static_cast<std::size_t>(&wide - table.levels.data())], 2e-8);
+}
+
 TEST(TransitionsTest, PartitionFunctionOfARotorAndOscillatorHasItsClosedForm) {
   const double c2 = 1.438776877;
   const double B = 2.0, we = 1000;
