@@ -18,7 +18,7 @@ struct RadialProblem {
   std::vector<double> B; // Bc / r^2, cm-1
   // By blocks of kMinimaBlock points: prefix_min[b] the min of U over blocks 0..b, suffix_min[b]
   // over blocks b..last (prefix_min.back() is the min of U over the grid).
-  static constexpr int kMinimaBlock = 64;
+  static constexpr int kMinimaBlock = 16;
   std::vector<double> prefix_min;
   std::vector<double> suffix_min;
   double scale = 0; // h^2 / (12 Bc), per cm-1

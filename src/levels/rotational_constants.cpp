@@ -42,7 +42,7 @@ RotationalConstants ComputeRotationalConstants(const RadialProblem &problem,
 
   // First order, made orthogonal to the left vector phi0.
   InhomogeneousSweep(problem, E, region, psi0, Bv, psi1);
-  const double *p1 = psi1.data();
+  double *p1 = psi1.data();
   double overlap = 0;
   for (std::size_t k = 1; k + 1 < n; ++k)
     overlap += G(k) * p0[k] * (p1[k - 1] + 10 * p1[k] + p1[k + 1]);
@@ -50,23 +50,21 @@ RotationalConstants ComputeRotationalConstants(const RadialProblem &problem,
 
   // E2 = phi0 K (B - Bv) psi1 / n, and Hv's phi1 K (B - Bv) psi1 and phi1 K psi0 with the left
   // vector's first-order part phi1 = d(G psi)/dx = G psi1 + dG/dx psi0.
-  // One pass: psi1 less its part along psi0 is taken point by point as the sums need it.
-  auto orthogonal = [&](std::size_t k) { return p1[k] - overlap * p0[k]; };
+  for (std::size_t k = 0; k < n; ++k)
+    p1[k] -= overlap * p0[k];
+  auto coupled1 = [&](std::size_t k) { return (B[k] - Bv) * p1[k]; };
   double E2 = 0, phi1_coupled = 0, phi1_psi0 = 0;
-  double p1_here = n > 1 ? orthogonal(1) : 0.0;
-  double c_before = (B[0] - Bv) * orthogonal(0), c_here = n > 1 ? (B[1] - Bv) * p1_here : 0.0;
+  double c_before = coupled1(0), c_here = n > 1 ? coupled1(1) : 0.0;
   for (std::size_t k = 1; k + 1 < n; ++k) {
-    const double p1_after = orthogonal(k + 1);
-    const double c_after = (B[k + 1] - Bv) * p1_after;
+    const double c_after = coupled1(k + 1);
     const double g = G(k);
     const double m_coupled = c_before + 10 * c_here + c_after;
-    const double phi1 = g * p1_here + scale * (Bv - B[k]) * p0[k];
+    const double phi1 = g * p1[k] + scale * (Bv - B[k]) * p0[k];
     E2 += g * p0[k] * m_coupled;
     phi1_coupled += phi1 * m_coupled;
     phi1_psi0 += phi1 * (p0[k - 1] + 10 * p0[k] + p0[k + 1]);
     c_before = c_here;
     c_here = c_after;
-    p1_here = p1_after;
   }
   E2 /= norm;
   constants.Dv = -E2;
