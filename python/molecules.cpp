@@ -40,6 +40,11 @@ Examples
 15.99491461957
 )");
   m.def(
+      "isotope_name",
+      [](const std::string &atom) { return levels::IsotopeName(levels::FindIsotope(atom)); },
+      "atom"_a,
+      "The name of the nuclide an atom's name gives, as the notes write it (\"D\": \"2H\").");
+  m.def(
       "reduced_mass",
       [](const std::string &first, const std::string &second, int charge) {
         return levels::ReducedMassOf(levels::FindIsotope(first), levels::FindIsotope(second),

@@ -3,7 +3,9 @@
 #include "potentials.h"
 
 #include "levels/form_definitions.h"
+#include "levels/mass_independent.h"
 #include "levels/potential_forms.h"
+#include "levels/rkr.h"
 
 #include <cmath>
 #include <cstddef>
@@ -314,6 +316,36 @@ template <> void DefineExtras<levels::Morse>(py::class_<levels::Morse> &cls) {
       "a molecule of reduced mass `reduced_mass` (u).");
 }
 
+template <> void DefineExtras<levels::Rkr>(py::class_<levels::Rkr> &cls) {
+  cls.def(
+      "turning_points",
+      [](const levels::Rkr &form, double reduced_mass) {
+        std::vector<levels::RkrPoint> points;
+        {
+          py::gil_scoped_release unlocked;
+          points = levels::RkrTurningPoints({form.G, form.B}, reduced_mass, form.v_max,
+                                            form.points_per_level);
+        }
+        std::vector<double> v, E, r_inner, r_outer;
+        for (const levels::RkrPoint &point : points) {
+          v.push_back(point.v);
+          E.push_back(point.E);
+          r_inner.push_back(point.r_inner);
+          r_outer.push_back(point.r_outer);
+        }
+        py::dict columns;
+        columns["v"] = ArrayOf(v);
+        columns["E"] = ArrayOf(E);
+        columns["r_inner"] = ArrayOf(r_inner);
+        columns["r_outer"] = ArrayOf(r_outer);
+        return columns;
+      },
+      "reduced_mass"_a,
+      "The turning points of the curve for a molecule of reduced mass `reduced_mass` (u): a dict "
+      "of arrays v, E (= G(v), cm-1), r_inner and r_outer (angstrom), from the bottom of the well "
+      "to v_max (pandas.DataFrame takes it as it is).");
+}
+
 template <typename Form> void DefineForm(py::module_ &m) {
   using Traits = levels::FormTraits<Form>;
   std::string signature;
@@ -360,6 +392,20 @@ void DefinePotentials(py::module_ &m) {
     names.append(std::string(levels::FormTraits<Form>::kClass));
   });
   m.attr("potential_classes") = py::tuple(names);
+  m.def(
+      "mass_independent",
+      [](const py::object &potential, double reduced_mass) {
+        const levels::PotentialForm form = FormOf(potential);
+        levels::PotentialForm curve;
+        {
+          py::gil_scoped_release unlocked;
+          curve = levels::MassIndependent(form, reduced_mass);
+        }
+        return std::visit([](const auto &alternative) { return py::cast(alternative); }, curve);
+      },
+      "potential"_a, "reduced_mass"_a,
+      "The curve of `potential` for `reduced_mass` (u) as a potential that needs no mass: a "
+      "Morse of we and wexe as De and beta, an Rkr as its Points; any other as it is.");
 }
 
 levels::PotentialForm FormOf(const py::object &potential) {

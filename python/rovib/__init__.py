@@ -20,8 +20,11 @@ Examples
 import collections
 import os
 
+import numpy
+
 from . import _rovib
-from ._rovib import Dipole, Dunham, Emo, LennardJones, Level, LevelError, Mlr, Morse, Points, Series
+from ._rovib import (Dipole, Dunham, Emo, LennardJones, Level, LevelError, Mlr, Morse, Points,
+                     Rkr, Series)
 
 __version__ = _rovib.__version__
 
@@ -38,9 +41,12 @@ __all__ = [
     "Mlr",
     "Morse",
     "Points",
+    "Rkr",
     "Series",
     "atomic_mass",
     "franck_condon",
+    "IsotopologueTable",
+    "isotopologues",
     "ladder",
     "level",
     "levels",
@@ -237,7 +243,7 @@ def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
 
     Parameters
     ----------
-    potential : Morse, Series, Points, Mlr, Emo, LennardJones or Dunham
+    potential : Morse, Series, Points, Mlr, Emo, LennardJones, Dunham or Rkr
         The curve.
     reduced_mass : float
         The reduced mass, u.
@@ -298,12 +304,136 @@ def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
         *_rovib.levels(potential, reduced_mass, J, v, grid, tolerance, _jobs(jobs), bool(quasibound)))
 
 
+class IsotopologueTable(LevelTable):
+    """The table of levels of `isotopologues`: one LevelTable of every isotopologue's rows.
+
+    Its first column, ``isotopologue``, names each row's molecule by its atoms ("12C16O"); the
+    others are those of `levels`. The rows of each isotopologue follow one another in the order
+    the atoms were given, so ``pandas.DataFrame(table)`` or ``table.to_frame()`` takes them all
+    at once (``frame.groupby("isotopologue")``).
+
+    Attributes
+    ----------
+    tables : dict of str to LevelTable
+        Each isotopologue's own table, with its notes, grid, asymptote, missing levels and
+        reduced mass.
+    notes : list of str
+        Every isotopologue's notes, each after its name ("13C16O: ...").
+    grid, asymptote, missing, reduced_mass : dict
+        Those of each isotopologue's table, by its name.
+
+    Examples
+    --------
+    >>> import rovib
+    >>> co = rovib.Morse(88575.80407, 1.128323, 2.3247628)
+    >>> table = rovib.isotopologues(co, [("12C", "16O"), ("13C", "16O")], v=[0])
+    >>> table["isotopologue"].tolist(), [round(E, 4) for E in table["E"]]
+    (['12C16O', '13C16O'], [1081.5847, 1057.547])
+    >>> round(table.reduced_mass["13C16O"], 9)
+    7.172412501
+    """
+
+    def __init__(self, tables):
+        tables = dict(tables)
+        names = []
+        for name, table in tables.items():
+            names += [name] * len(table["E"])
+        columns = {"isotopologue": numpy.array(names, dtype=str)}
+        first = next(iter(tables.values()))
+        for column in first:
+            columns[column] = numpy.concatenate([table[column] for table in tables.values()])
+        super().__init__(columns, [f"{name}: {note}" for name, table in tables.items()
+                                   for note in table.notes])
+        self.tables = tables
+        self.grid = {name: table.grid for name, table in tables.items()}
+        self.asymptote = {name: table.asymptote for name, table in tables.items()}
+        self.missing = {name: table.missing for name, table in tables.items()}
+        self.reduced_mass = {name: table.reduced_mass for name, table in tables.items()}
+
+    def __repr__(self):
+        return (f"rovib.IsotopologueTable({len(self['E'])} levels of {len(self.tables)} "
+                f"isotopologues, columns {' '.join(self)})")
+
+    def __reduce__(self):
+        return (IsotopologueTable, (self.tables,))
+
+
+def isotopologues(potential, atoms, J=0, v="all", grid=None, tolerance=None, jobs=None,
+                  charge=0, quasibound=False):
+    """The levels of one potential for several isotopologues, as one table.
+
+    As ``rovib-levels`` does for ``[molecule] atoms = [["12C", "16O"], ["13C", "16O"], ...]``:
+    each isotopologue's reduced mass comes from the table of nuclides (`reduced_mass`), and
+    its levels from `levels`.
+
+    Parameters
+    ----------
+    potential : Morse, Series, Points, Mlr, Emo, LennardJones, Dunham or Rkr
+        The curve, the same for every isotopologue. Constants (a Morse curve's we and wexe, an
+        RKR curve's G and B) are the first isotopologue's: the curve they make for its reduced
+        mass serves every one.
+    atoms : sequence of pairs of str
+        The atoms of each isotopologue, as ``[("12C", "16O"), ("13C", "16O")]``, named as for
+        `atomic_mass`; no isotopologue twice.
+    J, v, grid, tolerance, jobs, quasibound
+        As for `levels`, for each isotopologue.
+    charge : int, default 0
+        The charge of every isotopologue (Watson's reduced mass, as for `reduced_mass`).
+
+    Returns
+    -------
+    IsotopologueTable
+        A LevelTable with the column ``isotopologue`` first ("12C16O"), the rows of each
+        isotopologue one after the other, and each one's own table in ``tables``.
+
+    Raises
+    ------
+    ValueError
+        A pair that is not two names of nuclides, an isotopologue given twice, or what
+        `levels` refuses.
+    TypeError
+        `atoms` is not a sequence of pairs of strings.
+
+    Examples
+    --------
+    >>> import rovib
+    >>> co = rovib.Morse(88575.80407, 1.128323, 2.3247628)
+    >>> table = rovib.isotopologues(co, [("12C", "16O"), ("12C", "18O")], v=[0, 1])
+    >>> table["isotopologue"].tolist()
+    ['12C16O', '12C16O', '12C18O', '12C18O']
+    """
+    if isinstance(atoms, (str, bytes)) or not hasattr(atoms, "__iter__"):
+        raise TypeError(f"atoms must be a list of pairs of atoms, as [(\"12C\", \"16O\"), "
+                        f"(\"13C\", \"16O\")], not {atoms!r}")
+    tables = {}
+    curve = None  # the constants' curve, for the first isotopologue's reduced mass
+    for pair in atoms:
+        if isinstance(pair, (str, bytes)) or not hasattr(pair, "__len__") or \
+                not all(isinstance(atom, str) for atom in pair):
+            raise TypeError(f"each item of atoms must be a pair of atoms, as (\"13C\", "
+                            f"\"16O\"), not {pair!r}")
+        if len(pair) != 2:
+            raise ValueError(f"each item of atoms must name two atoms, not {len(pair)}: "
+                             f"{pair!r}")
+        first, second = (_rovib.isotope_name(atom) for atom in pair)
+        name = first + second
+        if name in tables:
+            raise ValueError(f"atoms names {name} twice")
+        mass = _rovib.reduced_mass(pair[0], pair[1], charge)
+        if curve is None:
+            curve = _rovib.mass_independent(potential, mass)
+        tables[name] = levels(curve, mass, J, v, grid, tolerance, jobs, quasibound)
+    if not tables:
+        raise ValueError("atoms must name at least one isotopologue")
+    return IsotopologueTable(tables)
+
+
 def ladder(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, jobs=None):
     """The levels of `levels`, each with its wave function.
 
     Parameters
     ----------
-    potential : Morse, Series, Points, Mlr, Emo, LennardJones or Dunham
+    potential : Morse, Series, Points, Mlr, Emo, LennardJones, Dunham or Rkr
         The curve.
     reduced_mass : float
         The reduced mass, u.
@@ -348,7 +478,7 @@ def level(potential, reduced_mass, v=0, J=0.0, grid=None, tolerance=None):
 
     Parameters
     ----------
-    potential : Morse, Series, Points, Mlr, Emo, LennardJones or Dunham
+    potential : Morse, Series, Points, Mlr, Emo, LennardJones, Dunham or Rkr
         The curve.
     reduced_mass : float
         The reduced mass, u.

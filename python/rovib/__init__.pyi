@@ -152,7 +152,28 @@ class Dunham:
     a0: float
     a: numpy.ndarray
 
-_Potential = Union[Morse, Series, Points, Mlr, Emo, LennardJones, Dunham]
+class Rkr:
+    # V(r) in cm-1 (r in angstrom), plus J(J+1) hbar^2/(2 mu r^2) when J is given; the curve
+    # needs the reduced_mass.
+    def __call__(
+        self, r: _Numbers, J: Optional[float] = None, reduced_mass: Optional[float] = None
+    ) -> Any: ...
+    def __init__(
+        self,
+        G: _Numbers,
+        B: _Numbers,
+        v_max: int,
+        asymptote: Optional[float] = None,
+        points_per_level: int = 20,
+    ) -> None: ...
+    def turning_points(self, reduced_mass: float) -> Dict[str, numpy.ndarray]: ...
+    G: numpy.ndarray
+    B: numpy.ndarray
+    v_max: int
+    asymptote: Optional[float]
+    points_per_level: int
+
+_Potential = Union[Morse, Series, Points, Mlr, Emo, LennardJones, Dunham, Rkr]
 
 class Level:
     @property
@@ -210,6 +231,22 @@ class LevelTable(Dict[str, numpy.ndarray]):
         reduced_mass: float = ...,
     ) -> None: ...
     def to_frame(self) -> Any: ...
+
+class IsotopologueTable(LevelTable):
+    tables: Dict[str, LevelTable]
+    def __init__(self, tables: Mapping[str, LevelTable]) -> None: ...
+
+def isotopologues(
+    potential: _Potential,
+    atoms: Sequence[Tuple[str, str]],
+    J: Union[float, Sequence[float], str] = ...,
+    v: Union[int, Sequence[int], str] = ...,
+    grid: Optional[Any] = ...,
+    tolerance: Optional[float] = ...,
+    jobs: Optional[int] = ...,
+    charge: int = ...,
+    quasibound: bool = ...,
+) -> IsotopologueTable: ...
 
 def levels(
     potential: _Potential,

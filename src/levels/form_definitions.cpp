@@ -312,6 +312,43 @@ void FormTraits<Dunham>::Check(const Dunham &dunham) {
       throw LevelError("dunham potential: a coefficient is not a finite number");
 }
 
+const std::vector<Key<Rkr>> &FormTraits<Rkr>::Keys() {
+  static const std::vector<Key<Rkr>> keys = {
+      {"G", "the coefficients [G1, G2, ...] of (v + 1/2)^l in G(v), Dunham's Y_l0 (cm-1)", &Rkr::G},
+      {"B", "the coefficients [B0, B1, ...] of (v + 1/2)^l in B(v), Dunham's Y_l1 (cm-1)", &Rkr::B},
+      {"v_max", "the highest v of the turning points (an integer)", &Rkr::v_max, KeyNeed::Required,
+       KeyCheck::Finite, 0},
+      {"asymptote", "the asymptote above the bottom of the well (cm-1; default G(v_max))",
+       &Rkr::asymptote, KeyNeed::Optional},
+      {"points_per_level", "the turning points for each unit of v (default 20)",
+       &Rkr::points_per_level, KeyNeed::Optional, KeyCheck::Finite, 2},
+  };
+  return keys;
+}
+
+void FormTraits<Rkr>::Check(const Rkr &rkr) {
+  if (rkr.G.empty() || rkr.B.empty())
+    throw LevelError("rkr potential: needs G (at least the coefficient of v + 1/2, omega_e) and B "
+                     "(at least Be)");
+  for (double c : rkr.G)
+    if (!std::isfinite(c))
+      throw LevelError("rkr potential: a coefficient of G is not a finite number");
+  for (double c : rkr.B)
+    if (!std::isfinite(c))
+      throw LevelError("rkr potential: a coefficient of B is not a finite number");
+  if (!(rkr.G.front() > 0 && rkr.B.front() > 0))
+    throw LevelError("rkr potential: G1 (omega_e) and B0 (Be) must be positive");
+  if (rkr.v_max < 0 || rkr.v_max > kMostLevelsPerJ)
+    throw LevelError("rkr potential: v_max must lie between 0 and " +
+                     std::to_string(kMostLevelsPerJ) + ", not " + std::to_string(rkr.v_max));
+  if (rkr.points_per_level < 2 || rkr.points_per_level > 1000)
+    throw LevelError("rkr potential: points_per_level must lie between 2 and 1000, not " +
+                     std::to_string(rkr.points_per_level));
+  if (rkr.asymptote && !IsPositive(*rkr.asymptote))
+    throw LevelError("rkr potential: the asymptote must be a positive finite number of cm-1 above "
+                     "the bottom of the well");
+}
+
 void CheckPotential(const PotentialForm &potential) {
   std::visit([](const auto &form) { FormTraits<std::decay_t<decltype(form)>>::Check(form); },
              potential);

@@ -132,6 +132,17 @@ template <> struct FormTraits<Dunham> {
   static void Check(const Dunham &form);
 };
 
+template <> struct FormTraits<Rkr> {
+  static constexpr std::string_view kName = "rkr";
+  static constexpr std::string_view kClass = "Rkr";
+  static constexpr std::string_view kSummary =
+      "A Rydberg-Klein-Rees curve: the turning points of G(v) = sum_l G_l (v + 1/2)^l (l >= 1) and "
+      "B(v) = sum_l B_l (v + 1/2)^l (l >= 0) up to v_max, as a points curve: G_l, B_l in cm-1, "
+      "r in angstrom; it needs the reduced mass.";
+  static const std::vector<Key<Rkr>> &Keys();
+  static void Check(const Rkr &form);
+};
+
 // A type standing for the form `Form` in ForEachForm.
 template <typename Form> struct FormTag { using Type = Form; };
 

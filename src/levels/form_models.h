@@ -116,6 +116,18 @@ private:
   Dunham dunham_;
 };
 
+// The turning points of an RKR curve, built once, acting as a points curve.
+class RkrModel : public ModelBase {
+public:
+  RkrModel(const Rkr &form, double reduced_mass);
+  double operator()(double r) const { return points_(r); }
+
+private:
+  RkrModel(const Rkr &form, double reduced_mass, const Points &curve);
+
+  PointsModel points_;
+};
+
 // The model of each form; a form without one fails to compile in Curve.
 template <typename Form> struct ModelFor;
 template <> struct ModelFor<Morse> { using Type = MorseModel; };
@@ -125,5 +137,6 @@ template <> struct ModelFor<Mlr> { using Type = MlrModel; };
 template <> struct ModelFor<Emo> { using Type = EmoModel; };
 template <> struct ModelFor<LennardJones> { using Type = LennardJonesModel; };
 template <> struct ModelFor<Dunham> { using Type = DunhamModel; };
+template <> struct ModelFor<Rkr> { using Type = RkrModel; };
 
 } // namespace rovib::levels

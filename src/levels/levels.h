@@ -141,7 +141,20 @@ struct Dunham {
   std::vector<double> a;
 };
 
-using PotentialForm = std::variant<Morse, Series, Points, Mlr, Emo, LennardJones, Dunham>;
+// A curve built by the Rydberg-Klein-Rees method from G(v) = sum_l G[l-1] (v + 1/2)^l and
+// B(v) = sum_l B[l] (v + 1/2)^l (cm-1; Dunham's Y_l0, l >= 1, and Y_l1, l >= 0): the turning
+// points from the bottom of the well to v_max (points_per_level for each unit of v), which then
+// act as a points curve; the asymptote (cm-1 above the bottom) is G(v_max) unless given. It
+// needs the molecule's reduced mass; the levels worth trusting lie below v_max.
+struct Rkr {
+  std::vector<double> G;
+  std::vector<double> B;
+  int v_max = 0;
+  std::optional<double> asymptote = std::nullopt;
+  int points_per_level = 20;
+};
+
+using PotentialForm = std::variant<Morse, Series, Points, Mlr, Emo, LennardJones, Dunham, Rkr>;
 
 // The fewest intervals a grid may have.
 inline constexpr int kFewestIntervals = 8;

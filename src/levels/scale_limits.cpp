@@ -103,6 +103,15 @@ void CheckScalesOf(const Dunham &dunham) {
   CheckLength("dunham potential: re", dunham.re, 1.0, "angstrom");
 }
 
+void CheckScalesOf(const Rkr &rkr) {
+  for (std::size_t l = 0; l < rkr.G.size(); ++l)
+    CheckEnergy("rkr potential: G" + std::to_string(l + 1), rkr.G[l], 1.0, "cm-1");
+  for (std::size_t l = 0; l < rkr.B.size(); ++l)
+    CheckEnergy("rkr potential: B" + std::to_string(l), rkr.B[l], 1.0, "cm-1");
+  if (rkr.asymptote)
+    CheckEnergy("rkr potential: the asymptote", *rkr.asymptote, 1.0, "cm-1");
+}
+
 } // namespace
 
 // One overload a form: a form without one fails to compile here.

@@ -1,6 +1,7 @@
 #include "levels_cli/input.h"
 
 #include "levels/isotopes.h"
+#include "levels/potential_forms.h"
 #include "levels/ranges.h"
 #include "levels_cli/input_error.h"
 #include "levels_cli/potential_input.h"
@@ -195,7 +196,8 @@ std::string ReadTextFile(const std::string &path) {
 
 // The reduced mass (u) of [molecule], from exactly one of reduced_mass, masses and atoms; `source`
 // says how the atoms gave it, for the notes.
-double ReducedMass(const TomlReader &reader, const toml::table &molecule, std::string &source) {
+double ReducedMass(const TomlReader &reader, const toml::table &molecule, std::string &source,
+                   std::vector<Isotopologue> &isotopologues) {
   const toml::node *reduced = molecule.get("reduced_mass");
   const toml::node *masses = molecule.get("masses");
   const toml::node *atoms = molecule.get("atoms");
@@ -225,6 +227,19 @@ double ReducedMass(const TomlReader &reader, const toml::table &molecule, std::s
     return m1 * m2 / (m1 + m2);
   }
   const toml::array &pair = reader.Array(*atoms, "molecule.atoms");
+  int charge_number = 0;
+  if (charge != nullptr) {
+    charge_number = reader.Integer(*charge, "molecule.charge", -kMostCharge);
+    if (charge_number > kMostCharge)
+      reader.Fail(
+          charge->source(), "molecule.charge",
+          fmt::format("must lie between {0} and -{0}, not {1}", kMostCharge, charge_number));
+  }
+  if (IsIsotopologueList(pair)) {
+    isotopologues = ReadIsotopologues(pair, charge_number, reader.path());
+    source = isotopologues.front().mass_source;
+    return isotopologues.front().reduced_mass;
+  }
   if (pair.size() != 2)
     reader.Fail(atoms->source(), "molecule.atoms",
                 fmt::format("must name two atoms, not {}", pair.size()));
@@ -238,20 +253,7 @@ double ReducedMass(const TomlReader &reader, const toml::table &molecule, std::s
       reader.Fail(pair[k].source(), key, error.what());
     }
   }
-  int charge_number = 0;
-  if (charge != nullptr) {
-    charge_number = reader.Integer(*charge, "molecule.charge", -kMostCharge);
-    if (charge_number > kMostCharge)
-      reader.Fail(
-          charge->source(), "molecule.charge",
-          fmt::format("must lie between {0} and -{0}, not {1}", kMostCharge, charge_number));
-  }
-  source =
-      fmt::format("of {} ({} u) and {} ({} u){}", levels::IsotopeName(*isotopes[0]),
-                  isotopes[0]->mass, levels::IsotopeName(*isotopes[1]), isotopes[1]->mass,
-                  charge_number == 0 ? ""
-                                     : fmt::format(", charge {:+d}: m1 m2 / (m1 + m2 - charge m_e)",
-                                                   charge_number));
+  source = MassSource(*isotopes[0], *isotopes[1], charge_number);
   return levels::ReducedMassOf(*isotopes[0], *isotopes[1], charge_number);
 }
 
@@ -367,8 +369,17 @@ Input ParseInput(std::string_view text, const std::string &path) {
       {"name", "reduced_mass", "masses", "atoms", "charge", "nuclear_spin_weights", "abundance"});
   if (const toml::node *name = molecule.get("name"))
     input.name = reader.String(*name, "molecule.name");
-  input.reduced_mass = ReducedMass(reader, molecule, input.mass_source);
-  input.potential = ReadPotential(reader.RequiredSection(top, "potential"), path);
+  input.reduced_mass = ReducedMass(reader, molecule, input.mass_source, input.isotopologues);
+  const toml::table &potential = reader.RequiredSection(top, "potential");
+  input.potential = ReadPotential(potential, path);
+  // An RKR curve is built from its constants with the reduced mass: its failures name the table.
+  if (std::holds_alternative<levels::Rkr>(input.potential)) {
+    try {
+      levels::Curve(input.potential, input.reduced_mass); // a list's first isotopologue's
+    } catch (const levels::LevelError &error) {
+      reader.Fail(potential.source(), "potential", error.what());
+    }
+  }
   if (const toml::table *grid = reader.Section(top, "grid"))
     input.request.grid = ReadGrid(reader, *grid);
   if (const toml::table *table = reader.Section(top, "levels"))

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "levels/levels.h"
+#include "levels_cli/isotopologues.h"
 #include "levels_cli/transitions_input.h"
 
 #include <string>
@@ -15,6 +16,9 @@ struct Input {
   levels::PotentialForm potential;
   double reduced_mass = 0; // u
   std::string mass_source; // how atoms = [...] gave it ("of 12C (12 u) and ..."), else empty
+  // atoms = [["12C", "16O"], ...]: each isotopologue (reduced_mass and mass_source are the
+  // first's); empty for one molecule.
+  std::vector<Isotopologue> isotopologues;
   levels::LevelRequest request;
   SpectroscopyInput spectroscopy; // [dipole], [transitions], [state], ...
 };

@@ -1,6 +1,7 @@
 #include "levels_cli/options.h"
 
 #include "levels/levels.h"
+#include "levels_cli/run_files.h"
 
 #include <CLI/CLI.hpp>
 #include <charconv>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #ifndef ROVIB_VERSION
 #define ROVIB_VERSION "unknown"
@@ -94,14 +96,22 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, int default_jobs
                "TOML input.",
                "rovib-levels");
   app.footer(Footer());
-  app.set_version_flag("--version", "rovib-levels " ROVIB_VERSION, "print the version and exit");
-  app.add_option("INPUT", options.input, "the input file (TOML)")->required();
+  app.set_version_flag("-V,--version", "rovib-levels " ROVIB_VERSION, "print the version and exit");
+  app.add_option("INPUT", options.input, "the input file (TOML); - reads standard input")
+      ->required();
   const std::map<std::string, Format> formats = {
       {"tsv", Format::Tsv}, {"csv", Format::Csv}, {"json", Format::Json}};
   std::string format = "tsv";
   app.add_option("--format", format, "the table's format (default: tsv)")
       ->check(CLI::IsMember({"tsv", "csv", "json"}))
       ->option_text("tsv|csv|json");
+  app.add_option("-o,--output", options.output,
+                 "write the table into FILE instead of standard output (- for\nstandard output)")
+      ->option_text("FILE");
+  app.add_option("--notes", options.notes,
+                 "write the notes (lines beginning with #) into FILE as well; in csv they\n"
+                 "are not in the table and go to standard error unless given here")
+      ->option_text("FILE");
   app.add_option("--wavefunctions", options.wavefunctions,
                  "write each level's wave function into DIR as v{v}_J{J}.tsv")
       ->option_text("DIR");
@@ -120,8 +130,8 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, int default_jobs
                  "write the line list as ExoMol files NAME.states, .trans, .pf, .def into DIR")
       ->option_text("DIR");
   app.add_option("--jobs", options.jobs,
-                 fmt::format("compute on N threads (default: {}, the machine's cores);\n"
-                             "the output is the same for every N",
+                 fmt::format("compute on N threads (default: {}, the processors this\n"
+                             "process may run on); the output is the same for every N",
                              default_jobs))
       ->check(CLI::Validator(ThreadCountProblem, ""))
       ->type_name("N")
@@ -153,6 +163,20 @@ CommandLine ParseCommandLine(int argc, const char *const *argv, int default_jobs
       throw CLI::ExcludesError("--transitions", "--franck-condon");
     if (options.transitions && options.curve)
       throw CLI::ExcludesError("--transitions", "--curve");
+    if (options.input == "-" && (options.franck_condon == "-" || options.upper == "-"))
+      throw CLI::ValidationError("INPUT and the upper state's input cannot both read standard "
+                                 "input");
+    // No file written may replace an input or the other file written.
+    const std::pair<const char *, const std::optional<std::string> &> written[] = {
+        {"--output", options.output}, {"--notes", options.notes}};
+    for (const auto &[option, path] : written) {
+      if (path && (SameFile(*path, options.input) ||
+                   (options.franck_condon && SameFile(*path, *options.franck_condon)) ||
+                   (options.upper && SameFile(*path, *options.upper))))
+        throw CLI::ValidationError(fmt::format("{} {} would replace an input", option, *path));
+    }
+    if (options.output && options.notes && SameFile(*options.output, *options.notes))
+      throw CLI::ValidationError("--output and --notes name the same file");
   } catch (const CLI::CallForHelp &) {
     line.action = CommandLine::Action::Print;
     line.text = app.help();

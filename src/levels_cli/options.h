@@ -1,5 +1,5 @@
-// The command line of rovib-levels: the input file, the output format, the folder of the wave
-// functions and the number of threads.
+// The command line of rovib-levels: the input file, the output format and files, the folder of
+// the wave functions and the number of threads.
 #pragma once
 
 #include "levels/levels.h"
@@ -12,10 +12,12 @@ namespace rovib::levels_cli {
 
 /// What a run is asked to do.
 struct Options {
-  std::string input;
+  std::string input; // "-": standard input
   Format format = Format::Tsv;
   std::optional<std::string> wavefunctions; // folder for v{v}_J{J}.tsv
   std::optional<std::string> franck_condon; // the upper state's input: print the FCF table
+  std::optional<std::string> output;        // the table into this file, not standard output
+  std::optional<std::string> notes;         // the notes into this file (CSV: else standard error)
   bool transitions = false;                 // print the line list instead of the levels
   std::optional<std::string> upper;         // --transitions UPPER.toml: a band's upper state
   std::optional<std::string> exomol;        // folder for the ExoMol files (implies the lines)

@@ -2,10 +2,13 @@
 
 #include "levels/levels.h"
 #include "levels/overlap.h"
+#include "levels/processors.h"
 #include "levels_cli/curve_table.h"
 #include "levels_cli/input.h"
 #include "levels_cli/input_error.h"
+#include "levels_cli/isotopologues.h"
 #include "levels_cli/options.h"
+#include "levels_cli/run_files.h"
 #include "levels_cli/run_transitions.h"
 #include "levels_cli/table_writer.h"
 
@@ -14,7 +17,7 @@
 #include <fmt/format.h>
 #include <fstream>
 #include <new>
-#include <thread>
+#include <utility>
 
 namespace rovib::levels_cli {
 namespace {
@@ -44,21 +47,28 @@ void MakeFolder(const std::filesystem::path &dir) {
                                  error ? error.message() : "a file of that name is in the way"));
 }
 
-// The table v'', v', J'', J', overlap, FCF of every lower level with every upper level.
+std::vector<std::string> FranckCondonNotes(const std::string &lower_input,
+                                           const std::string &upper_input) {
+  return {fmt::format("rovib-levels {}: Franck-Condon factors of the levels of {} (lower) with "
+                      "those of {} (upper)",
+                      ROVIB_VERSION, lower_input, upper_input),
+          "overlap = <lower|upper> on a common grid, FCF = overlap^2"};
+}
+
+// The table v'', v', J'', J', overlap, FCF of every lower level with every upper level, after
+// the notes in tsv.
 std::string FranckCondonTable(const levels::LevelTable &lower, const levels::LevelTable &upper,
                               const std::string &lower_input, const std::string &upper_input,
-                              Format format) {
+                              const std::vector<std::string> &notes, Format format) {
   const levels::FranckCondonTable table = levels::FranckCondon(lower.levels, upper.levels);
   const char *const columns[] = {"v''", "v'", "J''", "J'", "overlap", "FCF"};
   std::string text;
   if (format == Format::Json)
-    text = fmt::format("{{\n  \"lower\": {},\n  \"upper\": {},\n  \"franck_condon\": [",
-                       JsonString(lower_input), JsonString(upper_input));
+    text = fmt::format("{{\n  \"program\": \"rovib-levels\",\n  \"version\": \"{}\",\n"
+                       "  \"lower\": {},\n  \"upper\": {},\n  \"franck_condon\": [",
+                       ROVIB_VERSION, JsonString(lower_input), JsonString(upper_input));
   else
-    text = fmt::format("# rovib-levels {}: Franck-Condon factors of the levels of {} (lower) with "
-                       "those of {} (upper)\n# overlap = <lower|upper> on a common grid, FCF = "
-                       "overlap^2\n{}\n",
-                       ROVIB_VERSION, lower_input, upper_input,
+    text = fmt::format("{}{}\n", format == Format::Tsv ? NoteLines(notes) : "",
                        fmt::join(columns, format == Format::Csv ? "," : "\t"));
   for (std::size_t i = 0; i < table.rows; ++i)
     for (std::size_t j = 0; j < table.columns; ++j) {
@@ -89,11 +99,33 @@ RunResult CurveOf(const Input &input, const Options &options) {
   }
 }
 
+// The run's output where the options send it: the notes (the table's leading # lines, or
+// `notes` where the table was written without them) into the --notes file, and in csv, which has
+// no place for them, to standard error otherwise; the table into the -o file. Throws InputError.
+RunResult Delivered(RunResult result, const Options &options, std::string notes = "") {
+  if (result.status != 0 && result.out.empty()) // a failure: no table, no file
+    return result;
+  if (notes.empty()) {
+    const std::size_t end = LeadingNotesEnd(result.out);
+    notes = result.out.substr(0, end);
+    if (options.format == Format::Csv)
+      result.out.erase(0, end);
+  }
+  if (options.notes)
+    WriteTextFile(*options.notes, notes);
+  else if (options.format == Format::Csv)
+    result.err = notes + result.err;
+  if (options.output && *options.output != "-") { // -o - is standard output
+    WriteTextFile(*options.output, result.out);
+    result.out.clear();
+  }
+  return result;
+}
+
 } // namespace
 
 RunResult RunLevels(int argc, const char *const *argv) {
-  const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  const CommandLine line = ParseCommandLine(argc, argv, cores);
+  const CommandLine line = ParseCommandLine(argc, argv, levels::UsableProcessors());
   switch (line.action) {
   case CommandLine::Action::Print:
     return {0, line.text, ""};
@@ -104,9 +136,12 @@ RunResult RunLevels(int argc, const char *const *argv) {
   }
   const Options &options = line.options;
   try {
-    Input input = ReadInput(options.input);
+    const std::string input_name = InputName(options.input);
+    Input input = ReadNamedInput(options.input);
     if (options.curve)
-      return CurveOf(input, options);
+      return Delivered(CurveOf(input, options), options);
+    if (!input.isotopologues.empty())
+      return Delivered(RunIsotopologues(input, options), options);
     input.request.jobs = options.jobs;
     input.request.wavefunctions = options.wavefunctions.has_value() ||
                                   options.franck_condon.has_value() || options.transitions;
@@ -114,7 +149,7 @@ RunResult RunLevels(int argc, const char *const *argv) {
     // A Franck-Condon table prints no rotational constants.
     input.request.constants = !options.franck_condon;
     if (options.franck_condon || options.upper) {
-      upper_input = ReadInput(options.franck_condon ? *options.franck_condon : *options.upper);
+      upper_input = ReadNamedInput(options.franck_condon ? *options.franck_condon : *options.upper);
       upper_input->request.jobs = options.jobs;
       upper_input->request.wavefunctions = true;
       upper_input->request.constants = !options.franck_condon;
@@ -122,10 +157,10 @@ RunResult RunLevels(int argc, const char *const *argv) {
     if (options.wavefunctions)
       MakeFolder(*options.wavefunctions);
     levels::LevelTable table, upper;
-    std::string computing = options.input;
+    std::string computing = input_name;
     try {
       table = levels::ComputeLevels(input.potential, input.reduced_mass, input.request);
-      computing = options.franck_condon.value_or(options.upper.value_or(options.input));
+      computing = InputName(options.franck_condon.value_or(options.upper.value_or(options.input)));
       if (upper_input)
         upper = levels::ComputeLevels(upper_input->potential, upper_input->reduced_mass,
                                       upper_input->request);
@@ -141,22 +176,24 @@ RunResult RunLevels(int argc, const char *const *argv) {
     if (options.transitions) {
       result.out = RunLineList(options, input, table, upper_input ? &*upper_input : nullptr,
                                upper_input ? &upper : nullptr);
+      result = Delivered(std::move(result), options);
     } else {
       ApplyEnergyOrigin(input, table);
-      result.out =
-          upper_input ? FranckCondonTable(table, upper, options.input, *options.franck_condon,
-                                          options.format)
-                      : FormatTable(table,
-                                    TableNotes(table, {options.input, input.name,
-                                                       input.request.tolerance, input.mass_source}),
-                                    options.format);
+      const std::vector<std::string> notes =
+          upper_input ? FranckCondonNotes(input_name, computing)
+                      : TableNotes(table, {input_name, input.name, input.request.tolerance,
+                                           input.mass_source});
+      result.out = upper_input ? FranckCondonTable(table, upper, input_name, computing, notes,
+                                                   options.format)
+                               : FormatTable(table, notes, options.format);
+      result = Delivered(std::move(result), options, NoteLines(notes));
     }
     auto report_missing = [&result](const levels::LevelTable &of, const std::string &named) {
       for (const levels::MissingLevel &missing : of.missing)
         result.err += fmt::format("rovib-levels: {}: no level v = {} at J = {}: {}\n", named,
                                   missing.v, missing.J, missing.reason);
     };
-    report_missing(table, options.input);
+    report_missing(table, input_name);
     report_missing(upper, computing);
     result.status = table.missing.empty() && upper.missing.empty() ? 0 : 1;
     return result;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
+#include <iterator>
+#include <utility>
 
 #ifndef ROVIB_VERSION
 #define ROVIB_VERSION "unknown"
@@ -13,6 +15,12 @@ namespace {
 
 const char *const kColumns[] = {"v",      "J",       "E",       "Bv",     "Dv",      "Hv",
                                 "r_mean", "r_inner", "r_outer", "passes", "warnings"};
+
+// The unit of each quantity of the JSON object.
+const std::pair<const char *, const char *> kUnits[] = {
+    {"E", "cm-1"},          {"Bv", "cm-1"},          {"Dv", "cm-1"},          {"Hv", "cm-1"},
+    {"r_mean", "angstrom"}, {"r_inner", "angstrom"}, {"r_outer", "angstrom"}, {"reduced_mass", "u"},
+    {"asymptote", "cm-1"},  {"r_min", "angstrom"},   {"r_max", "angstrom"},   {"width", "cm-1"}};
 
 // A double as its shortest round-trip text; JSON has no text for what is not finite.
 std::string Number(double value, Format format) {
@@ -79,7 +87,12 @@ std::string SeparatedTable(const levels::LevelTable &table, const std::vector<st
 }
 
 std::string JsonTable(const levels::LevelTable &table, const std::vector<std::string> &notes) {
-  std::string text = "{\n  \"notes\": [";
+  // The program and its version, then the unit of every quantity, by name.
+  std::string text =
+      "{\n  \"program\": \"rovib-levels\",\n  \"version\": \"" ROVIB_VERSION "\",\n  \"units\": {";
+  for (std::size_t k = 0; k < std::size(kUnits); ++k)
+    text += fmt::format("{}\"{}\": \"{}\"", k == 0 ? "" : ", ", kUnits[k].first, kUnits[k].second);
+  text += "},\n  \"notes\": [";
   for (std::size_t k = 0; k < notes.size(); ++k)
     text += fmt::format("{}\n    {}", k == 0 ? "" : ",", JsonString(notes[k]));
   text +=
@@ -163,8 +176,8 @@ std::string FormatTable(const levels::LevelTable &table, const std::vector<std::
   switch (format) {
   case Format::Tsv:
     return SeparatedTable(table, notes, "\t");
-  case Format::Csv:
-    return SeparatedTable(table, notes, ",");
+  case Format::Csv: // the notes, holding commas, go elsewhere: readers take the rows as they are
+    return SeparatedTable(table, {}, ",");
   case Format::Json:
     return JsonTable(table, notes);
   }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <limits.h>
 #include <map>
@@ -129,6 +130,33 @@ RunOptions AsNobody() {
   options.run_as_uid = kNobody;
   return options;
 }
+// Whether a user without rights of its own can reach `path`: every folder above it searchable by
+// others.
+bool OthersReach(const std::filesystem::path &path) {
+  for (std::filesystem::path dir = path.parent_path(); !dir.empty(); dir = dir.parent_path()) {
+    struct stat info {};
+    if (stat(dir.c_str(), &info) != 0 || (info.st_mode & S_IXOTH) == 0)
+      return false;
+    if (dir == dir.root_path())
+      break;
+  }
+  return true;
+}
+
+// The program as the unprivileged user runs it. The build may lie under a folder that others
+// cannot enter (a clone in root's home folder, or under mktemp -d): root runs a copy in a
+// temporary folder instead, which every user may enter.
+const std::string &ProgramForNobody() {
+  static const TempDir folder;
+  static const std::string copy = [] {
+    const std::string path = folder / "rovib";
+    std::filesystem::copy_file(RovibBinary(), path);
+    chmod(path.c_str(), 0755);
+    return path;
+  }();
+  return copy;
+}
+
 RunOptions SizeLimit(long bytes) {
   RunOptions options;
   options.file_size_limit = bytes;
@@ -238,11 +266,16 @@ TEST_P(FailureTest, ReportsOnceAndKeepsEveryOtherFile) {
   ASSERT_LT(kInsideWavefunction, complete.files.at("Wavefunction.OUT").size());
 
   TempDir dir;
+  const bool as_nobody = failure.options.run_as_uid >= 0 && geteuid() == 0;
+  if (as_nobody && !OthersReach(dir / "rovib"))
+    GTEST_SKIP() << "the unprivileged user cannot enter the temporary folder " << dir.path()
+                 << " (set TMPDIR to a folder every user may enter)";
+  const std::string program = as_nobody ? ProgramForNobody() : RovibBinary();
   Prepare(failure, dir.path());
   if (::testing::Test::HasFatalFailure())
     return;
   const std::map<std::string, Entry> before = Snapshot(dir.path());
-  const ProcessResult result = RunBinary(RovibBinary(), dir.path(), Input(), failure.options);
+  const ProcessResult result = RunBinary(program, dir.path(), Input(), failure.options);
   chmod(dir.path().c_str(), 0777);
   const std::map<std::string, Entry> after = Snapshot(dir.path());
 

@@ -19,7 +19,7 @@
 namespace rovib::levels::testing {
 namespace {
 
-constexpr double kLi2Mass = 3.5080017185;
+constexpr double kLi2Mass = 3.5080017183;
 
 // y_p(r; a) as the papers write it.
 double YOf(double r, double a, int p) {
@@ -171,7 +171,7 @@ std::vector<FormCase> Cases() {
          const double x = 3.757 / r;
          return 99.5 * (std::pow(x, 12) - 2 * std::pow(x, 6)) + 99.5;
        },
-       19.98119155,
+       19.981191562,
        {3.3, 3.757, 5.0, 10.0},
        4},
       {"lennard_jones (8, 4)",
@@ -196,7 +196,31 @@ std::vector<FormCase> Cases() {
        0.979593,
        {1.0, 1.27455, 1.6},
        5},
+      // A harmonic G = we (v + 1/2) with a constant B: f = r+ - r- over 2 is |r^2 - re^2|/(2r),
+      // and G = we^2 mu f^2/(4 hbar^2/2) at both turning points.
+      {"rkr",
+       Rkr{{2169.81358}, {1.93128087}, 10, std::nullopt, 40},
+       "form = \"rkr\"\nG = [2169.81358]\nB = [1.93128087]\nv_max = 10\npoints_per_level = 40\n",
+       [](double r) {
+         const double re2 = kRotational / (kCOMass * 1.93128087);
+         const double f = std::fabs(r * r - re2) / (2 * r);
+         return 2169.81358 * 2169.81358 * kCOMass * f * f / (4 * kRotational);
+       },
+       kCOMass,
+       {1.0, 1.1, 1.128323, 1.2, 1.35},
+       0},
   };
+}
+
+// A table is its spline between the points: 0.02 angstrom steps of a Morse curve hold it to about
+// 1 cm-1 at most; the 440 turning points of the RKR case to 1e-6 cm-1 (measured: 1.2e-8 cm-1
+// over the span of its points).
+double ToleranceOf(const PotentialForm &form, double V) {
+  if (std::holds_alternative<Points>(form))
+    return 1.0;
+  if (std::holds_alternative<Rkr>(form))
+    return 1e-6;
+  return 1e-9 * (1 + std::fabs(V));
 }
 
 TEST(LevelsFormTable, EachFormsValuesAreItsClosedForm) {
@@ -204,10 +228,7 @@ TEST(LevelsFormTable, EachFormsValuesAreItsClosedForm) {
     const Curve curve(c.form, c.mass);
     const std::vector<double> V = curve.Values(c.radii);
     for (std::size_t i = 0; i < c.radii.size(); ++i) {
-      // A table is its spline between the points: 0.02 angstrom steps of a Morse curve hold it
-      // to about 1 cm-1 at most.
-      const double tolerance =
-          std::holds_alternative<Points>(c.form) ? 1.0 : 1e-9 * (1 + std::fabs(V[i]));
+      const double tolerance = ToleranceOf(c.form, V[i]);
       EXPECT_NEAR(c.closed(c.radii[i]), V[i], tolerance) << c.name << " at r = " << c.radii[i];
     }
   }
@@ -263,7 +284,7 @@ TEST(LevelsFormTable, EachFormsCurveIsPrintedByTheProgram) {
       std::istringstream cells(line);
       double r = 0, V = 0, centrifugal = 0, rotating_V = 0;
       cells >> r >> V >> centrifugal >> rotating_V;
-      EXPECT_NEAR(c.closed(r), V, 1e-9 * (1 + std::fabs(V))) << c.name << " at r = " << r;
+      EXPECT_NEAR(c.closed(r), V, ToleranceOf(c.form, V)) << c.name << " at r = " << r;
       EXPECT_NEAR(12 * kRotational / (c.mass * r * r), centrifugal, 1e-12 * centrifugal);
       EXPECT_EQ(V + centrifugal, rotating_V);
       ++rows;
@@ -371,6 +392,13 @@ TEST(LevelsFormTable, EachFormsBadParametersAreRefused) {
       {LennardJones{-1, 3, 12, 6}, "De and re must be positive"},
       {Dunham{1.2, 0, {}}, "re and a0 must be positive"},
       {Dunham{1.2, 1e5, {std::nan("")}}, "not a finite number"},
+      {Rkr{{}, {1.9}, 10}, "needs G"},
+      {Rkr{{2169.8, -13.3}, {-1.9}, 10}, "G1 (omega_e) and B0 (Be) must be positive"},
+      {Rkr{{2169.8, NAN}, {1.9}, 10}, "a coefficient of G is not a finite number"},
+      {Rkr{{2169.8}, {1.9}, 501}, "v_max must lie between 0 and 500"},
+      {Rkr{{2169.8}, {1.9}, 10, std::nullopt, 1}, "points_per_level must lie between 2"},
+      {Rkr{{2169.8}, {1.9}, 10, -5.0}, "the asymptote must be a positive"},
+      {Rkr{{2169.8}, {1e30}, 10}, "B0 = 1e+30 cm-1 is beyond"},
   };
   for (const auto &c : cases) {
     try {
@@ -443,8 +471,8 @@ TEST(LevelsFormTable, ATablesInversePowerTailAndWallFollowTheCurve) {
   LevelRequest request;
   request.v = std::vector<int>{5};
   const double E =
-      ComputeLevels(LennardJones{99.5, 3.757, 12, 6}, 19.98119155, request).levels[0].E;
-  EXPECT_NEAR(E, ComputeLevels(fitted, 19.98119155, request).levels[0].E, 1e-3);
+      ComputeLevels(LennardJones{99.5, 3.757, 12, 6}, 19.981191562, request).levels[0].E;
+  EXPECT_NEAR(E, ComputeLevels(fitted, 19.981191562, request).levels[0].E, 1e-3);
 }
 
 TEST(LevelsFormTable, ATablesTailIsReadFromItsOwnTable) {
@@ -520,6 +548,13 @@ TEST(LevelsFormTable, TheReaderRefusesWhatTheFormsCheckRefuses) {
        "in.toml:3:1: potential.beta: missing key: give the exponent coefficients"},
       {"form = \"dunham\"\nre = 1.2\na0 = 1e5\nb = [1]\n",
        "in.toml:7:1: potential.b: unknown key of form \"dunham\" (known: form, re, a0, a)"},
+      {"form = \"rkr\"\nG = [2169.8]\nB = [1.9]\n",
+       "in.toml:3:1: potential.v_max: missing key: give the highest v of the turning points"},
+      {"form = \"rkr\"\nG = [2169.8]\nB = [1.9]\nv_max = 2.5\n",
+       "in.toml:7:9: potential.v_max: must be an integer, not a floating-point number"},
+      // What needs the reduced mass too is refused on reading, at the [potential] table.
+      {"form = \"rkr\"\nG = [2169.8, -13.3]\nB = [1.9]\nv_max = 90\n",
+       "in.toml:3:1: potential: rkr potential: G(v) stops rising at v = 81"},
   };
   for (const auto &c : cases) {
     try {

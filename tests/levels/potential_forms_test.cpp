@@ -157,7 +157,10 @@ TEST_P(LevelsExampleSeries, GiveTheLevelsOfTheSeries) {
 
 INSTANTIATE_TEST_SUITE_P(Levels, LevelsExampleSeries,
                          ::testing::Values("co_v0_j0", "h2_v0_j0", "h35cl_v0_j0", "hcl_v0_j0",
-                                           "i2_v0_j0", "n2_v0_j0"));
+                                           "i2_v0_j0", "n2_v0_j0"),
+                         [](const ::testing::TestParamInfo<const char *> &example) {
+                           return std::string(example.param);
+                         });
 
 TEST(LevelsPotentialForms, AllLevelsOfASeriesLieBelowWhereItTurnsAwayFromItsCurve) {
   // CO's series is the Morse curve's Taylor expansion to (r - Re)^14: past the inflection it

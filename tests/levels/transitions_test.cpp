@@ -217,7 +217,7 @@ TEST(TransitionsTest, AQuasiboundLevelsLifetimeHoldsItsTunnelling) {
   request.J = {29, 30, 31};
   request.quasibound = true;
   request.wavefunctions = true;
-  const LevelTable table = ComputeLevels(LennardJones{99.5, 3.757, 12, 6}, 19.98119155, request);
+  const LevelTable table = ComputeLevels(LennardJones{99.5, 3.757, 12, 6}, 19.981191562, request);
   const DipoleFunction dipole(DipoleConstant{1.0});
   const LineList list = ComputeLineList(table, StateInfo{}, dipole, TransitionRequest{});
   std::vector<double> total(table.levels.size(), 0.0);

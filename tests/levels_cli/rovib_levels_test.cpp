@@ -165,7 +165,9 @@ TEST_F(RovibLevelsTest, EveryFormatHoldsTheSameValues) {
     EXPECT_EQ(order[row][0], table.rows[row][0]);
     EXPECT_EQ(order[row][1], table.rows[row][1]);
   }
-  const Table comma = ReadTable(csv.out, ',');
+  // csv: the notes on standard error, the table alone on standard output.
+  EXPECT_EQ(std::string::npos, csv.out.find('#')) << csv.out;
+  const Table comma = ReadTable(csv.err + csv.out, ',');
   EXPECT_EQ(table.notes, comma.notes);
   EXPECT_EQ(table.header, comma.header);
   EXPECT_EQ(table.rows, comma.rows);
@@ -180,7 +182,8 @@ TEST_F(RovibLevelsTest, EveryFormatHoldsTheSameValues) {
       object += (c ? ", \"" : "\"") + table.header[c] + "\": " + row[c];
     EXPECT_NE(std::string::npos, json.out.find(object)) << object << "\nin:\n" << json.out;
   }
-  EXPECT_EQ(0u, json.out.find("{\n  \"notes\": [\n"));
+  EXPECT_EQ(0u, json.out.find("{\n  \"program\": \"rovib-levels\",\n  \"version\": \""));
+  EXPECT_NE(std::string::npos, json.out.find("\n  \"notes\": [\n"));
   EXPECT_EQ("\n}\n", json.out.substr(json.out.size() - 3));
 }
 
@@ -265,8 +268,9 @@ TEST_F(RovibLevelsTest, FranckCondonJsonQuotesTheFileNames) {
       Run({lower, "--franck-condon", upper, "--format", "json"},
           {{lower, MorseInput(kCO, "v = [0]")}, {upper, MorseInput(kH2, "v = [0]")}});
   ASSERT_EQ(0, run.status) << run.err;
-  EXPECT_EQ(0u, run.out.find("{\n  \"lower\": \"low\\\"er.toml\",\n"
-                             "  \"upper\": \"up\\\\per.toml\",\n  \"franck_condon\": [\n"))
+  EXPECT_NE(std::string::npos,
+            run.out.find("\n  \"lower\": \"low\\\"er.toml\",\n"
+                         "  \"upper\": \"up\\\\per.toml\",\n  \"franck_condon\": [\n"))
       << run.out;
 }
 

@@ -72,8 +72,9 @@ TEST_F(TableWriterTest, QuasiboundTablesHoldTheWidthAndTheFlagBeforeTheWarnings)
   EXPECT_NE(std::string::npos, json.find("\"width\": 0, \"quasibound\": false"));
 }
 
+// csv without the notes, whose commas would make them rows of one cell to a reader.
 TEST_F(TableWriterTest, CommaSeparatedHoldsTheSameCells) {
-  std::string tsv = FormatTable(table_, notes_, Format::Tsv);
+  std::string tsv = FormatTable(table_, {}, Format::Tsv);
   for (char &c : tsv)
     if (c == '\t')
       c = ',';
@@ -83,6 +84,12 @@ TEST_F(TableWriterTest, CommaSeparatedHoldsTheSameCells) {
 TEST_F(TableWriterTest, JsonHoldsTheNotesTheGridTheLevelsAndTheMissing) {
   EXPECT_EQ(
       "{\n"
+      "  \"program\": \"rovib-levels\",\n"
+      "  \"version\": \"" ROVIB_VERSION "\",\n"
+      "  \"units\": {\"E\": \"cm-1\", \"Bv\": \"cm-1\", \"Dv\": \"cm-1\", \"Hv\": \"cm-1\", "
+      "\"r_mean\": \"angstrom\", \"r_inner\": \"angstrom\", \"r_outer\": \"angstrom\", "
+      "\"reduced_mass\": \"u\", \"asymptote\": \"cm-1\", \"r_min\": \"angstrom\", \"r_max\": "
+      "\"angstrom\", \"width\": \"cm-1\"},\n"
       "  \"notes\": [\n"
       "    \"first note\",\n"
       "    \"second\"\n"

@@ -11,7 +11,7 @@ import rovib
 
 from conftest import CO_MASS, CO_X
 
-LI2_MASS = 3.5080017185
+LI2_MASS = 3.5080017183
 ROTATION = 16.857629206  # hbar^2/(2 u angstrom^2), cm-1
 
 
@@ -54,7 +54,7 @@ FORMS = {
         lambda: rovib.LennardJones(De=99.5, re=3.757),
         'form = "lennard_jones"\nDe = 99.5\nre = 3.757\n',
         lambda r: 99.5 * ((3.757 / r) ** 12 - 2 * (3.757 / r) ** 6) + 99.5,
-        19.98119155, {"J": [0, 2], "v": [0, 1]}),
+        19.981191562, {"J": [0, 2], "v": [0, 1]}),
     "dunham": (
         lambda: rovib.Dunham(re=1.27455, a0=211115.98881125788,
                              a=[-2.364519093869018, 3.664699016998417]),

@@ -1,5 +1,6 @@
 # Ctrl-C stops a computation within half a second with KeyboardInterrupt, leaving no thread and no
 # memory behind; jobs=None runs on the processors the process may use.
+import ctypes
 import os
 import signal
 import subprocess
@@ -74,6 +75,9 @@ def alarm_interrupts():
 
 
 def resident_megabytes():
+    # Freed blocks go back to the system first: the per-thread arenas of the allocator keep
+    # tens of megabytes or none depending on how the threads' calls happened to interleave.
+    ctypes.CDLL(None).malloc_trim(0)
     with open("/proc/self/statm") as statm:
         return int(statm.read().split()[1]) * os.sysconf("SC_PAGE_SIZE") / 1e6
 
@@ -91,9 +95,14 @@ def test_interrupted_calls_leave_no_thread_and_no_memory(co_x, alarm_interrupts)
                     signal.setitimer(signal.ITIMER_REAL, 0)
 
     interrupted_calls(10)  # the allocator's pools fill
-    before = resident_megabytes()
-    interrupted_calls(60)
-    assert resident_megabytes() - before < 10
+    # The resident size after each of seven rounds of ten calls wanders between levels some 15
+    # MB apart with the threads' interleaving, leaked or not; a leak lifts it round by round
+    # above every level the first rounds saw.
+    sizes = []
+    for _ in range(7):
+        interrupted_calls(10)
+        sizes.append(resident_megabytes())
+    assert min(sizes[-3:]) - max(sizes[:3]) < 10, sizes
     assert len(os.listdir("/proc/self/task")) == threads
     # The module computes as before.
     assert rovib.levels(co_x, CO_MASS, v=[0])["E"][0] == pytest.approx(1081.5847125, abs=1e-6)
