@@ -289,7 +289,7 @@ GridSpec HoldingGridOfStep(const Curve &curve, double Bc, double h0) {
 // density at the turning point, below 1 per angstrom), kept below kTopTailMargin of the tolerance,
 // with an action of kLeastTopDecay at least and kTailDecay at most.
 constexpr double kTopTailMargin = 1e-2;
-constexpr double kLeastTopDecay = 10;
+constexpr double kLeastTopDecay = 6;
 double TopTailDecay(double Bc, double binding, double tolerance) {
   const double kappa = std::sqrt(std::max(binding, 0.0) / Bc);
   const double needed = 0.5 * std::log(Bc * kappa / (kTopTailMargin * tolerance));
