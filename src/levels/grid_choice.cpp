@@ -381,10 +381,10 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   double top_decay = kTailDecay; // where the grid cuts the top level's tail
   if (!request.v && highest != coarse.levels.end()) {
     double level_r_min = 0;
-    const double E_top =
+    const double top_energy =
         std::max(highest->E, TopLevelAt(curve, Bc, holding, h0, x_max, tolerance, request.cancel));
-    top_decay = TopTailDecay(Bc, curve.Asymptote() - E_top, request.tolerance);
-    GridEnds(curve, Bc, E_top, top_decay, level_r_min, level_r_max);
+    top_decay = TopTailDecay(Bc, curve.Asymptote() - top_energy, request.tolerance);
+    GridEnds(curve, Bc, top_energy, top_decay, level_r_min, level_r_max);
   }
 
   // Numerov's error c h^4 of sample levels from the pilot grids h0 and h0/2.
