@@ -1,6 +1,8 @@
 // The extension `rovib._rovib` under the Python package `rovib`: the level library's potentials,
 // levels and overlaps, with numpy arrays in and out. The computations run with the interpreter's
-// lock released, on a thread of their own, and stop when a signal handler raises (Ctrl-C).
+// lock released, on a thread of their own, and stop when a signal handler raises (Ctrl-C) or the
+// caller's cancel= is set.
+#include "cancel.h"
 #include "levels/levels.h"
 #include "levels/overlap.h"
 #include "levels/ranges.h"
@@ -228,13 +230,21 @@ levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const p
 // compute(cancel) on a thread of its own, with the interpreter's lock released, while this thread
 // wakes every 50 ms to run the signal handlers with the lock held: when one raises (Ctrl-C's
 // KeyboardInterrupt), `cancel` is set, the computation stops at its next sweep, and the handler's
-// exception is raised once the thread has ended. Where no thread can start, on this one.
-template <typename Compute> auto Interruptible(Compute compute) {
+// exception is raised once the thread has ended. `asked` is polled at the same wake-ups (and once
+// before the start), and stops the computation the same way with levels::Cancelled. Where no
+// thread can start, on this one.
+template <typename Compute> auto Interruptible(const CancelRequest &asked, Compute compute) {
   using Result = decltype(compute(nullptr));
+  const int asked_before = asked.Poll();
+  if (asked_before != 0) {
+    if (asked_before < 0)
+      throw py::error_already_set();
+    throw levels::Cancelled();
+  }
   std::atomic<bool> cancel{false};
   std::packaged_task<Result()> task([&] { return compute(&cancel); });
   std::future<Result> result = task.get_future();
-  bool interrupted = false;
+  bool interrupted = false, cancelled = false;
   {
     const py::gil_scoped_release unlocked;
     std::thread worker;
@@ -250,18 +260,27 @@ template <typename Compute> auto Interruptible(Compute compute) {
         cancel = true;
         break;
       }
+      const int poll = asked.Poll();
+      if (poll != 0) {
+        (poll < 0 ? interrupted : cancelled) = true;
+        cancel = true;
+        break;
+      }
     }
     worker.join();
   }
   if (interrupted)
     throw py::error_already_set();
+  if (cancelled)
+    throw levels::Cancelled();
   return result.get();
 }
 
-LevelTable Compute(const py::object &potential, double reduced_mass, levels::LevelRequest request) {
+LevelTable Compute(const py::object &potential, double reduced_mass, levels::LevelRequest request,
+                   const py::object &cancel) {
   const PotentialForm form = FormOf(potential);
-  return Interruptible([&](const std::atomic<bool> *cancel) {
-    request.cancel = cancel;
+  return Interruptible(CancelRequest(cancel), [&](const std::atomic<bool> *stop) {
+    request.cancel = stop;
     return levels::ComputeLevels(form, reduced_mass, request);
   });
 }
@@ -295,9 +314,9 @@ std::string WarningText(const Level &level) {
 // [(v, J, reason) of each level missing], reduced_mass), for rovib.levels to wrap.
 py::tuple Levels(const py::object &potential, double reduced_mass, const py::object &J,
                  const py::object &v, const py::object &grid, const py::object &tolerance,
-                 const py::object &jobs, bool quasibound) {
-  const LevelTable table =
-      Compute(potential, reduced_mass, RequestOf(J, v, grid, tolerance, jobs, false, quasibound));
+                 const py::object &jobs, bool quasibound, const py::object &cancel) {
+  const LevelTable table = Compute(
+      potential, reduced_mass, RequestOf(J, v, grid, tolerance, jobs, false, quasibound), cancel);
   WarnMissing(table);
   const auto n = static_cast<py::ssize_t>(table.levels.size());
   py::array_t<std::int64_t> vs(n), passes(n);
@@ -349,18 +368,20 @@ py::tuple Levels(const py::object &potential, double reduced_mass, const py::obj
 
 std::vector<Level> Ladder(const py::object &potential, double reduced_mass, const py::object &J,
                           const py::object &v, const py::object &grid, const py::object &tolerance,
-                          const py::object &jobs) {
-  LevelTable table = Compute(potential, reduced_mass, RequestOf(J, v, grid, tolerance, jobs, true));
+                          const py::object &jobs, const py::object &cancel) {
+  LevelTable table =
+      Compute(potential, reduced_mass, RequestOf(J, v, grid, tolerance, jobs, true), cancel);
   WarnMissing(table);
   return std::move(table.levels);
 }
 
 Level OneLevel(const py::object &potential, double reduced_mass, const py::object &v,
-               const py::object &J, const py::object &grid, const py::object &tolerance) {
+               const py::object &J, const py::object &grid, const py::object &tolerance,
+               const py::object &cancel) {
   const py::int_ one_v(WholeOf(v, "v must be a whole number"));
   const py::float_ one_J(NumberOf(J, "J must be a number"));
-  LevelTable table =
-      Compute(potential, reduced_mass, RequestOf(one_J, one_v, grid, tolerance, py::int_(1), true));
+  LevelTable table = Compute(potential, reduced_mass,
+                             RequestOf(one_J, one_v, grid, tolerance, py::int_(1), true), cancel);
   if (table.levels.empty())
     throw std::runtime_error(table.missing.empty() ? "the level was not found"
                                                    : MissingText(table.missing.front()));
@@ -554,6 +575,7 @@ PYBIND11_MODULE(_rovib, m) {
   m.doc() = "The compiled part of the package rovib (import rovib, not this).";
   m.attr("__version__") = ROVIB_VERSION;
   py::register_exception<rovib::levels::LevelError>(m, "LevelError", PyExc_ValueError);
+  DefineCancelled(m);
   DefinePotentials(m);
   DefineLevel(m);
   DefineMolecules(m);

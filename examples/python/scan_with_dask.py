@@ -10,11 +10,16 @@ with rovib; the scan reports how far the uncertainties carry into G(v) and Bv.
 runs on a LocalCluster of this machine's processes. With --scheduler tcp://HOST:8786 the same
 script sends the samples to a running dask scheduler instead, whose workers (each started with
 `dask worker tcp://HOST:8786` on a machine where `import rovib` works) compute them.
+
+Each task passes cancel=rovib.dask.cancel_flag(), so a task whose future is cancelled (or
+dropped: Ctrl-C in this script closes the client and releases them all) stops within about 50 ms
+and frees its worker for the next scan.
 """
 import argparse
 
 import numpy as np
 import rovib
+import rovib.dask
 from dask.distributed import Client, LocalCluster
 
 REDUCED_MASS = 6.856208638  # u, 12C16O
@@ -27,7 +32,8 @@ def sample_levels(seed):
     rng = np.random.default_rng(seed)
     drawn = {name: rng.normal(value, sigma) for name, (value, sigma) in CONSTANTS.items()}
     curve = rovib.Morse.from_constants(drawn["we"], drawn["wexe"], drawn["re"], REDUCED_MASS)
-    table = rovib.levels(curve, REDUCED_MASS, v=range(11), jobs=1)
+    table = rovib.levels(curve, REDUCED_MASS, v=range(11), jobs=1,
+                         cancel=rovib.dask.cancel_flag())
     return table["E"] - table["E"][0], table["Bv"]
 
 

@@ -6,7 +6,9 @@ electronic states (Franck-Condon factors, transition moments). Units: r in angst
 cm-1, masses in u (CODATA 2018).
 
 The computations run with the interpreter's lock released, and Ctrl-C stops any of them within a
-fraction of a second (KeyboardInterrupt). See docs/python.md for a guide.
+fraction of a second (KeyboardInterrupt); so does setting their ``cancel=`` Event from another
+thread (`Cancelled`), and `rovib.dask.cancel_flag` frees a dask worker when its task's future is
+cancelled. See docs/python.md for a guide.
 
 Examples
 --------
@@ -23,12 +25,13 @@ import os
 import numpy
 
 from . import _rovib
-from ._rovib import (Dipole, Dunham, Emo, LennardJones, Level, LevelError, Mlr, Morse, Points,
-                     Rkr, Series)
+from ._rovib import (Cancelled, Dipole, Dunham, Emo, LennardJones, Level, LevelError, Mlr, Morse,
+                     Points, Rkr, Series)
 
 __version__ = _rovib.__version__
 
 __all__ = [
+    "Cancelled",
     "Dipole",
     "Dunham",
     "Emo",
@@ -60,7 +63,8 @@ __all__ = [
 # The classes of the extension are the package's: their pickles and reprs name rovib.
 # Every potential class of the extension (one per form) is the package's.
 assert set(_rovib.potential_classes) <= set(__all__), "a potential class the package lacks"
-for _type in (Dipole, Level, LevelError) + tuple(getattr(_rovib, n) for n in _rovib.potential_classes):
+for _type in (Cancelled, Dipole, Level, LevelError) + tuple(getattr(_rovib, n)
+                                                       for n in _rovib.potential_classes):
     _type.__module__ = __name__
 del _type
 
@@ -78,6 +82,29 @@ Examples
 ... except rovib.LevelError as error:
 ...     print(error)
 reduced mass must be a positive finite number of u, got -1
+"""
+
+Cancelled.__doc__ = """A computation stopped because its ``cancel=`` was set.
+
+Raised by `levels`, `ladder` and `level` within about 50 ms of their ``cancel=`` (an Event or a
+callable, polled by the calling thread) being set, or at once when it is set at the call. The
+computation's threads have ended when it arrives. A subclass of
+``concurrent.futures.CancelledError``, which is also dask's ``distributed.CancelledError``: one
+``except CancelledError`` takes a future cancelled before its task ran and a task stopped while it
+ran; it is an ``Exception``, so dask records it as the task's outcome, and it is no
+`LevelError` or ``RuntimeError``, so no handler of bad data or missing levels takes it.
+
+Examples
+--------
+>>> import threading, rovib
+>>> co = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, 6.856208638)
+>>> stop = threading.Event()
+>>> stop.set()
+>>> try:
+...     rovib.levels(co, 6.856208638, J="0..3000", cancel=stop)
+... except rovib.Cancelled as error:
+...     print(error)
+the computation was cancelled
 """
 
 
@@ -238,7 +265,7 @@ def _jobs(jobs):
 
 
 def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, jobs=None,
-           quasibound=False):
+           quasibound=False, cancel=None):
     """The table of levels of a potential, as ``rovib-levels`` computes it.
 
     Parameters
@@ -265,6 +292,11 @@ def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
     quasibound : bool, default False
         Also the levels above the asymptote behind each J's centrifugal barrier, with the
         columns ``width`` (FWHM, cm-1, 0 for a bound level) and ``quasibound``.
+    cancel : object with is_set(), or callable, optional
+        Stops the computation with `Cancelled` once it is set: a ``threading.Event`` (set from
+        another thread), a ``distributed.Event``, `rovib.dask.cancel_flag()`, or a function
+        returning True to stop. The calling thread polls it every 50 ms (and once at the start);
+        what the poll raises stops the computation and is raised.
 
     Returns
     -------
@@ -284,6 +316,8 @@ def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
         An argument of a wrong type, or a potential of another type.
     KeyboardInterrupt
         Ctrl-C (or another signal handler's exception) stops the computation.
+    Cancelled
+        ``cancel`` was set.
 
     Warns
     -----
@@ -300,8 +334,8 @@ def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
     >>> [round(B, 6) for B in table["Bv"]]
     [1.922905, 1.92288, 1.922831]
     """
-    return LevelTable(
-        *_rovib.levels(potential, reduced_mass, J, v, grid, tolerance, _jobs(jobs), bool(quasibound)))
+    return LevelTable(*_rovib.levels(potential, reduced_mass, J, v, grid, tolerance, _jobs(jobs),
+                                     bool(quasibound), cancel))
 
 
 class IsotopologueTable(LevelTable):
@@ -359,7 +393,7 @@ class IsotopologueTable(LevelTable):
 
 
 def isotopologues(potential, atoms, J=0, v="all", grid=None, tolerance=None, jobs=None,
-                  charge=0, quasibound=False):
+                  charge=0, quasibound=False, cancel=None):
     """The levels of one potential for several isotopologues, as one table.
 
     As ``rovib-levels`` does for ``[molecule] atoms = [["12C", "16O"], ["13C", "16O"], ...]``:
@@ -375,7 +409,7 @@ def isotopologues(potential, atoms, J=0, v="all", grid=None, tolerance=None, job
     atoms : sequence of pairs of str
         The atoms of each isotopologue, as ``[("12C", "16O"), ("13C", "16O")]``, named as for
         `atomic_mass`; no isotopologue twice.
-    J, v, grid, tolerance, jobs, quasibound
+    J, v, grid, tolerance, jobs, quasibound, cancel
         As for `levels`, for each isotopologue.
     charge : int, default 0
         The charge of every isotopologue (Watson's reduced mass, as for `reduced_mass`).
@@ -393,6 +427,8 @@ def isotopologues(potential, atoms, J=0, v="all", grid=None, tolerance=None, job
         `levels` refuses.
     TypeError
         `atoms` is not a sequence of pairs of strings.
+    Cancelled
+        ``cancel`` was set (the isotopologues done so far are not returned).
 
     Examples
     --------
@@ -422,13 +458,14 @@ def isotopologues(potential, atoms, J=0, v="all", grid=None, tolerance=None, job
         mass = _rovib.reduced_mass(pair[0], pair[1], charge)
         if curve is None:
             curve = _rovib.mass_independent(potential, mass)
-        tables[name] = levels(curve, mass, J, v, grid, tolerance, jobs, quasibound)
+        tables[name] = levels(curve, mass, J, v, grid, tolerance, jobs, quasibound, cancel)
     if not tables:
         raise ValueError("atoms must name at least one isotopologue")
     return IsotopologueTable(tables)
 
 
-def ladder(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, jobs=None):
+def ladder(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, jobs=None,
+           cancel=None):
     """The levels of `levels`, each with its wave function.
 
     Parameters
@@ -447,6 +484,8 @@ def ladder(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
         As for `levels`.
     jobs : int, optional
         As for `levels`.
+    cancel : object with is_set(), or callable, optional
+        As for `levels`.
 
     Returns
     -------
@@ -455,7 +494,7 @@ def ladder(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
 
     Raises
     ------
-    LevelError, ValueError, TypeError, KeyboardInterrupt
+    LevelError, ValueError, TypeError, KeyboardInterrupt, Cancelled
         As for `levels`.
 
     Warns
@@ -470,10 +509,10 @@ def ladder(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
     >>> [(level.v, round(level.E, 4)) for level in rovib.ladder(co, 6.856208638, v=range(3))]
     [(0, 1081.5847), (1, 3224.8217), (2, 5341.482)]
     """
-    return _rovib.ladder(potential, reduced_mass, J, v, grid, tolerance, _jobs(jobs))
+    return _rovib.ladder(potential, reduced_mass, J, v, grid, tolerance, _jobs(jobs), cancel)
 
 
-def level(potential, reduced_mass, v=0, J=0.0, grid=None, tolerance=None):
+def level(potential, reduced_mass, v=0, J=0.0, grid=None, tolerance=None, cancel=None):
     """One level, with its wave function.
 
     Parameters
@@ -490,6 +529,8 @@ def level(potential, reduced_mass, v=0, J=0.0, grid=None, tolerance=None):
         As for `levels`.
     tolerance : float, optional
         As for `levels`.
+    cancel : object with is_set(), or callable, optional
+        As for `levels`.
 
     Returns
     -------
@@ -500,7 +541,7 @@ def level(potential, reduced_mass, v=0, J=0.0, grid=None, tolerance=None):
     ------
     RuntimeError
         The potential has no such level (the message says why).
-    LevelError, ValueError, TypeError, KeyboardInterrupt
+    LevelError, ValueError, TypeError, KeyboardInterrupt, Cancelled
         As for `levels`.
 
     Examples
@@ -511,7 +552,7 @@ def level(potential, reduced_mass, v=0, J=0.0, grid=None, tolerance=None):
     >>> lv.v, lv.J, round(lv.E, 4), lv.r.shape == lv.psi.shape
     (3, 2.0, 7442.7998, True)
     """
-    return _rovib.level(potential, reduced_mass, v, J, grid, tolerance)
+    return _rovib.level(potential, reduced_mass, v, J, grid, tolerance, cancel)
 
 
 def overlap(a, b, operator=None):

@@ -1,6 +1,8 @@
 # Type stubs of the package rovib (the Python wrappers and the classes of its extension _rovib).
 from typing import Any, Callable, Dict, List, Literal, Mapping, NamedTuple, Optional, Sequence
-from typing import Tuple, Union
+from typing import Protocol, Tuple, Union
+
+import concurrent.futures
 
 import numpy
 import numpy.typing
@@ -13,6 +15,15 @@ _V = Union[Literal["all"], int, Sequence[int], numpy.typing.ArrayLike, str]
 _GridArgument = Union[Tuple[float, float, int], Sequence[float], Mapping[str, float], None]
 
 class LevelError(ValueError): ...
+
+# Raised when a computation's cancel= is set (concurrent.futures.CancelledError is dask's too).
+class Cancelled(concurrent.futures.CancelledError): ...
+
+class _IsSet(Protocol):
+    def is_set(self) -> bool: ...
+
+# threading.Event, distributed.Event, rovib.dask.cancel_flag(), or a function: True to stop.
+_Cancel = Union[_IsSet, Callable[[], object], None]
 
 # The potential classes, one per form of the level library (docs/forms.md).
 class Morse:
@@ -246,6 +257,7 @@ def isotopologues(
     jobs: Optional[int] = ...,
     charge: int = ...,
     quasibound: bool = ...,
+    cancel: _Cancel = ...,
 ) -> IsotopologueTable: ...
 
 def levels(
@@ -257,6 +269,7 @@ def levels(
     tolerance: Optional[float] = None,
     jobs: Optional[int] = None,
     quasibound: bool = False,
+    cancel: _Cancel = None,
 ) -> LevelTable: ...
 def ladder(
     potential: _Potential,
@@ -266,6 +279,7 @@ def ladder(
     grid: _GridArgument = None,
     tolerance: Optional[float] = None,
     jobs: Optional[int] = None,
+    cancel: _Cancel = None,
 ) -> List[Level]: ...
 def level(
     potential: _Potential,
@@ -274,6 +288,7 @@ def level(
     J: float = 0.0,
     grid: _GridArgument = None,
     tolerance: Optional[float] = None,
+    cancel: _Cancel = None,
 ) -> Level: ...
 def overlap(
     a: Level, b: Level, operator: Optional[Callable[[numpy.ndarray], Any]] = None

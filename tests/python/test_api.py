@@ -11,12 +11,13 @@ import re
 import numpy as np
 import pytest
 import rovib
+import rovib.dask
 
 from conftest import CO_MASS, SOURCE_DIR
 
 FUNCTIONS = ["levels", "ladder", "level", "overlap", "franck_condon", "atomic_mass",
              "reduced_mass", "transitions", "lifetimes", "partition_function"]
-CLASSES = ["Level", "LevelError", "LevelTable", "Grid", "MissingLevel"]
+CLASSES = ["Level", "LevelError", "Cancelled", "LevelTable", "Grid", "MissingLevel"]
 # Morse, Series and Points are documented by their own code; their examples run here too.
 POTENTIALS = ["Morse", "Series", "Points"]
 
@@ -32,6 +33,8 @@ def documented():
     for name in FUNCTIONS + CLASSES + POTENTIALS:
         yield name, getattr(rovib, name)
     yield "LevelTable.to_frame", rovib.LevelTable.to_frame
+    yield "rovib.dask", rovib.dask
+    yield "rovib.dask.cancel_flag", rovib.dask.cancel_flag
 
 
 @pytest.mark.parametrize("name, item", list(documented()), ids=lambda x: x if isinstance(x, str) else "")
@@ -57,7 +60,7 @@ def test_the_docstrings_have_numpydoc_sections(name):
     wanted = {"Examples"}
     if inspect.isfunction(item):
         wanted |= {"Returns", "Raises"} | ({"Parameters"} if name in FUNCTIONS else set())
-    elif name != "LevelError":
+    elif name not in ("LevelError", "Cancelled"):
         wanted |= {"Attributes"}
     text = inspect.getdoc(item)
     for section in wanted:
@@ -72,7 +75,8 @@ def test_the_docstrings_have_numpydoc_sections(name):
 
 def stub_functions():
     tree = ast.parse((SOURCE_DIR / "python" / "rovib" / "__init__.pyi").read_text())
-    names = {node.name for node in tree.body if isinstance(node, (ast.FunctionDef, ast.ClassDef))}
+    names = {node.name for node in tree.body if isinstance(node, (ast.FunctionDef, ast.ClassDef))
+             and not node.name.startswith("_")}  # not the stubs' own helper types
     functions = {node.name: node for node in tree.body if isinstance(node, ast.FunctionDef)}
     return names, functions
 
