@@ -2,6 +2,7 @@
 #include "levels_cli/curve_table.h"
 
 #include "levels/potential_forms.h"
+#include "levels_cli/safe_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -83,7 +84,7 @@ std::string FormatCurve(const Input &input, const std::string &input_name,
                         request.J ? Number(*request.J, format) : "null");
   } else {
     for (const std::string &note : notes)
-      text += fmt::format("# {}\n", note);
+      text += fmt::format("# {}\n", Printable(note)); // a name's newline must not start a row
     text += fmt::format("{}\n", fmt::join(columns, format == Format::Csv ? "," : "\t"));
   }
   for (std::size_t i = 0; i < r.size(); ++i) {

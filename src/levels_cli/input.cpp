@@ -4,7 +4,10 @@
 #include "levels/potential_forms.h"
 #include "levels/ranges.h"
 #include "levels_cli/input_error.h"
+#include "levels_cli/input_file.h"
+#include "levels_cli/input_nesting.h"
 #include "levels_cli/potential_input.h"
+#include "levels_cli/toml_number.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +22,7 @@
 #include <optional>
 #include <sstream>
 #include <toml++/toml.h>
+#include <unordered_set>
 
 namespace rovib::levels_cli {
 namespace {
@@ -113,7 +117,10 @@ public:
   double Number(const toml::node &node, std::string_view key) const {
     if (!node.is_number())
       Fail(node.source(), key, fmt::format("must be a number, not {}", TypeName(node.type())));
-    const double value = *node.value<double>();
+    const std::optional<double> exact = ExactNumber(node);
+    if (!exact)
+      Fail(node.source(), key, InexactIntegerReason(node));
+    const double value = *exact;
     if (!std::isfinite(value))
       Fail(node.source(), key, "must be a finite number");
     return value;
@@ -179,20 +186,6 @@ public:
 private:
   std::string path_;
 };
-
-std::string ReadTextFile(const std::string &path) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored))
-    throw std::runtime_error(fmt::format("cannot read {}: it is a folder", path));
-  std::ifstream file(path, std::ios::binary);
-  if (file) {
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file.bad())
-      return text.str();
-  }
-  throw std::runtime_error(fmt::format("cannot read {}: {}", path, std::strerror(errno)));
-}
 
 // The reduced mass (u) of [molecule], from exactly one of reduced_mass, masses and atoms; `source`
 // says how the atoms gave it, for the notes.
@@ -274,14 +267,15 @@ std::optional<levels::GridSpec> ReadGrid(const TomlReader &reader, const toml::t
   return result;
 }
 
-// Fails at the second of two equal values.
+// Fails at the first value, in the order given, that an earlier one equals.
 template <typename Value>
 void CheckDistinct(const TomlReader &reader, const toml::node &node, std::string_view key,
                    const std::vector<Value> &values) {
-  for (std::size_t i = 0; i < values.size(); ++i)
-    for (std::size_t j = 0; j < i; ++j)
-      if (values[i] == values[j])
-        reader.Fail(node.source(), key, fmt::format("asks for {} twice", values[i]));
+  std::unordered_set<Value> seen;
+  seen.reserve(values.size());
+  for (const Value &value : values)
+    if (!seen.insert(value).second)
+      reader.Fail(node.source(), key, fmt::format("asks for {} twice", value));
 }
 
 std::vector<double> ReadJ(const TomlReader &reader, const toml::node &node) {
@@ -352,6 +346,7 @@ void ReadLevels(const TomlReader &reader, const toml::table &table, levels::Leve
 
 Input ParseInput(std::string_view text, const std::string &path) {
   const TomlReader reader(path);
+  CheckNesting(text, path);
   toml::table top;
   try {
     top = toml::parse(text, path);

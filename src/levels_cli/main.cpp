@@ -2,6 +2,7 @@
 // standard output.
 #include "levels_cli/run_levels.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -15,6 +16,8 @@ bool WriteAll(std::FILE *stream, const std::string &text) {
 } // namespace
 
 int main(int argc, char **argv) {
+  // A write beyond the file-size limit fails with its reason (EFBIG) instead of killing the run.
+  std::signal(SIGXFSZ, SIG_IGN);
   const rovib::levels_cli::RunResult result = rovib::levels_cli::RunLevels(argc, argv);
   WriteAll(stderr, result.err);
   if (WriteAll(stdout, result.out))

@@ -3,7 +3,9 @@
 
 #include "levels/form_definitions.h"
 #include "levels_cli/input_error.h"
+#include "levels_cli/input_file.h"
 #include "levels_cli/points_file.h"
+#include "levels_cli/toml_number.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,20 +43,6 @@ const char *TypeName(const toml::node &node) {
   if (node.is_boolean())
     return "a boolean";
   return "a date or time";
-}
-
-std::string ReadTextFile(const std::string &path) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored))
-    throw std::runtime_error(fmt::format("cannot read {}: it is a folder", path));
-  std::ifstream file(path, std::ios::binary);
-  if (file) {
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file.bad())
-      return text.str();
-  }
-  throw std::runtime_error(fmt::format("cannot read {}: {}", path, std::strerror(errno)));
 }
 
 // The values of one [potential] table, each failure naming the file, the line and the key.
@@ -99,7 +87,10 @@ public:
   double Number(const toml::node &node, const std::string &key, levels::KeyCheck check) const {
     if (!node.is_number())
       Fail(node.source(), key, fmt::format("must be a number, not {}", TypeName(node)));
-    const double value = *node.value<double>();
+    const std::optional<double> exact = ExactNumber(node);
+    if (!exact)
+      Fail(node.source(), key, InexactIntegerReason(node));
+    const double value = *exact;
     if (!std::isfinite(value))
       Fail(node.source(), key, "must be a finite number");
     if (check == levels::KeyCheck::Positive && !(value > 0))

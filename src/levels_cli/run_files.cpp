@@ -1,6 +1,8 @@
 #include "levels_cli/run_files.h"
 
 #include "levels_cli/input_error.h"
+#include "levels_cli/input_file.h"
+#include "levels_cli/safe_text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -20,8 +22,12 @@ Input ReadNamedInput(const std::string &argument) {
   std::string text;
   char buffer[65536];
   std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, stdin)) > 0)
+  while ((count = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) {
+    if (text.size() + count > kLargestInputFile) // /dev/zero, or a stream that never ends
+      throw InputError(fmt::format("cannot read {}: it holds more than the {} MB an input may",
+                                   kStandardInputName, kLargestInputFile >> 20));
     text.append(buffer, count);
+  }
   if (std::ferror(stdin))
     throw InputError(fmt::format("cannot read {}: {}", kStandardInputName, std::strerror(errno)));
   return ParseInput(text, kStandardInputName);
@@ -30,7 +36,7 @@ Input ReadNamedInput(const std::string &argument) {
 std::string NoteLines(const std::vector<std::string> &notes) {
   std::string text;
   for (const std::string &note : notes)
-    text += fmt::format("# {}\n", note);
+    text += fmt::format("# {}\n", Printable(note)); // a name's newline must not start a row
   return text;
 }
 

@@ -10,41 +10,23 @@
 #include "levels_cli/options.h"
 #include "levels_cli/run_files.h"
 #include "levels_cli/run_transitions.h"
+#include "levels_cli/safe_text.h"
 #include "levels_cli/table_writer.h"
+#include "levels_cli/wavefunction_files.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <fmt/format.h>
-#include <fstream>
 #include <new>
+#include <optional>
 #include <utility>
 
 namespace rovib::levels_cli {
 namespace {
 
+// One line on standard error, its control characters and invalid bytes escaped.
 RunResult Failed(const std::string &message) {
-  return {1, "", "rovib-levels: " + message + "\n"};
-}
-
-// Writes every level's wave function into `dir`, made when absent; throws InputError.
-void WriteWavefunctions(const levels::LevelTable &table, const std::filesystem::path &dir) {
-  for (const levels::Level &level : table.levels) {
-    const std::filesystem::path path = dir / WavefunctionFileName(level);
-    std::ofstream file(path, std::ios::binary);
-    const std::string text = FormatWavefunction(level);
-    file.write(text.data(), static_cast<std::streamsize>(text.size()));
-    file.close();
-    if (!file)
-      throw InputError(fmt::format("cannot write {}", path.string()));
-  }
-}
-
-void MakeFolder(const std::filesystem::path &dir) {
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error || !std::filesystem::is_directory(dir))
-    throw InputError(fmt::format("cannot make the folder {}: {}", dir.string(),
-                                 error ? error.message() : "a file of that name is in the way"));
+  return {1, "", "rovib-levels: " + Printable(message) + "\n"};
 }
 
 std::vector<std::string> FranckCondonNotes(const std::string &lower_input,
@@ -90,13 +72,9 @@ std::string FranckCondonTable(const levels::LevelTable &lower, const levels::Lev
 
 // The table of --curve.
 RunResult CurveOf(const Input &input, const Options &options) {
-  try {
-    return {
-        0, FormatCurve(input, options.input, {options.curve_grid, options.curve_J}, options.format),
-        ""};
-  } catch (const levels::LevelError &error) {
-    return Failed(fmt::format("{}: {}", options.input, error.what()));
-  }
+  return {0,
+          FormatCurve(input, options.input, {options.curve_grid, options.curve_J}, options.format),
+          ""};
 }
 
 // The run's output where the options send it: the notes (the table's leading # lines, or
@@ -122,9 +100,8 @@ RunResult Delivered(RunResult result, const Options &options, std::string notes 
   return result;
 }
 
-} // namespace
-
-RunResult RunLevels(int argc, const char *const *argv) {
+// The run itself; every failure is thrown, and `computing` names the input being computed.
+RunResult Run(int argc, const char *const *argv, std::string &computing) {
   const CommandLine line = ParseCommandLine(argc, argv, levels::UsableProcessors());
   switch (line.action) {
   case CommandLine::Action::Print:
@@ -135,70 +112,92 @@ RunResult RunLevels(int argc, const char *const *argv) {
     break;
   }
   const Options &options = line.options;
-  try {
-    const std::string input_name = InputName(options.input);
-    Input input = ReadNamedInput(options.input);
-    if (options.curve)
-      return Delivered(CurveOf(input, options), options);
-    if (!input.isotopologues.empty())
-      return Delivered(RunIsotopologues(input, options), options);
-    input.request.jobs = options.jobs;
-    input.request.wavefunctions = options.wavefunctions.has_value() ||
-                                  options.franck_condon.has_value() || options.transitions;
-    std::optional<Input> upper_input;
-    // A Franck-Condon table prints no rotational constants.
-    input.request.constants = !options.franck_condon;
-    if (options.franck_condon || options.upper) {
-      upper_input = ReadNamedInput(options.franck_condon ? *options.franck_condon : *options.upper);
-      upper_input->request.jobs = options.jobs;
-      upper_input->request.wavefunctions = true;
-      upper_input->request.constants = !options.franck_condon;
-    }
-    if (options.wavefunctions)
-      MakeFolder(*options.wavefunctions);
-    levels::LevelTable table, upper;
-    std::string computing = input_name;
-    try {
-      table = levels::ComputeLevels(input.potential, input.reduced_mass, input.request);
-      computing = InputName(options.franck_condon.value_or(options.upper.value_or(options.input)));
-      if (upper_input)
-        upper = levels::ComputeLevels(upper_input->potential, upper_input->reduced_mass,
-                                      upper_input->request);
-    } catch (const levels::LevelError &error) {
-      return Failed(fmt::format("{}: {}", computing, error.what()));
-    } catch (const std::bad_alloc &) {
-      return Failed(fmt::format("{}: not enough memory for these levels", computing));
-    }
-    if (options.wavefunctions)
-      WriteWavefunctions(table, *options.wavefunctions);
+  const std::string input_name = InputName(options.input);
+  Input input = ReadNamedInput(options.input);
+  computing = input_name;
+  if (options.curve)
+    return Delivered(CurveOf(input, options), options);
+  if (!input.isotopologues.empty())
+    return Delivered(RunIsotopologues(input, options), options);
+  input.request.jobs = options.jobs;
+  input.request.wavefunctions =
+      options.wavefunctions.has_value() || options.franck_condon.has_value() || options.transitions;
+  const std::optional<std::string> &upper_argument =
+      options.franck_condon ? options.franck_condon : options.upper;
+  std::optional<Input> upper_input;
+  // A Franck-Condon table prints no rotational constants.
+  input.request.constants = !options.franck_condon;
+  if (upper_argument) {
+    upper_input = ReadNamedInput(*upper_argument);
+    upper_input->request.jobs = options.jobs;
+    upper_input->request.wavefunctions = true;
+    upper_input->request.constants = !options.franck_condon;
+  }
+  const std::string upper_name = upper_argument ? InputName(*upper_argument) : "";
+  std::optional<WavefunctionFolder> folder;
+  if (options.wavefunctions)
+    folder.emplace(*options.wavefunctions);
+  levels::LevelTable table, upper;
+  table = levels::ComputeLevels(input.potential, input.reduced_mass, input.request);
+  if (upper_input) {
+    computing = upper_name;
+    upper = levels::ComputeLevels(upper_input->potential, upper_input->reduced_mass,
+                                  upper_input->request);
+  }
+  if (folder)
+    folder->Write(table);
 
-    RunResult result;
-    if (options.transitions) {
-      result.out = RunLineList(options, input, table, upper_input ? &*upper_input : nullptr,
-                               upper_input ? &upper : nullptr);
-      result = Delivered(std::move(result), options);
-    } else {
-      ApplyEnergyOrigin(input, table);
-      const std::vector<std::string> notes =
-          upper_input ? FranckCondonNotes(input_name, computing)
-                      : TableNotes(table, {input_name, input.name, input.request.tolerance,
-                                           input.mass_source});
-      result.out = upper_input ? FranckCondonTable(table, upper, input_name, computing, notes,
-                                                   options.format)
-                               : FormatTable(table, notes, options.format);
-      result = Delivered(std::move(result), options, NoteLines(notes));
-    }
-    auto report_missing = [&result](const levels::LevelTable &of, const std::string &named) {
-      for (const levels::MissingLevel &missing : of.missing)
-        result.err += fmt::format("rovib-levels: {}: no level v = {} at J = {}: {}\n", named,
-                                  missing.v, missing.J, missing.reason);
-    };
-    report_missing(table, input_name);
-    report_missing(upper, computing);
-    result.status = table.missing.empty() && upper.missing.empty() ? 0 : 1;
-    return result;
+  RunResult result;
+  computing = upper_input ? fmt::format("{} with {}", input_name, upper_name) : input_name;
+  if (options.transitions) {
+    result.out = RunLineList(options, input, table, upper_input ? &*upper_input : nullptr,
+                             upper_input ? &upper : nullptr);
+    result = Delivered(std::move(result), options);
+  } else {
+    ApplyEnergyOrigin(input, table);
+    const std::vector<std::string> notes =
+        upper_input ? FranckCondonNotes(input_name, upper_name)
+                    : TableNotes(table, {input_name, input.name, input.request.tolerance,
+                                         input.mass_source});
+    result.out =
+        upper_input ? FranckCondonTable(table, upper, input_name, upper_name, notes, options.format)
+                    : FormatTable(table, notes, options.format);
+    result = Delivered(std::move(result), options, NoteLines(notes));
+  }
+  auto report_missing = [&result](const levels::LevelTable &of, const std::string &named) {
+    for (const levels::MissingLevel &missing : of.missing)
+      result.err += Printable(fmt::format("rovib-levels: {}: no level v = {} at J = {}: {}", named,
+                                          missing.v, missing.J, missing.reason)) +
+                    "\n";
+  };
+  report_missing(table, input_name);
+  if (upper_input)
+    report_missing(upper, upper_name);
+  result.status = table.missing.empty() && upper.missing.empty() ? 0 : 1;
+  return result;
+}
+
+} // namespace
+
+RunResult RunLevels(int argc, const char *const *argv) {
+  // Every failure ends here, as one line and status 1: the input's, the levels' and the
+  // system's (memory, threads), whichever phase it comes from.
+  std::string computing; // the input whose levels are being computed, named in their failures
+  try {
+    return Run(argc, argv, computing);
   } catch (const InputError &error) {
     return Failed(error.what());
+  } catch (const levels::LevelError &error) {
+    return Failed(computing.empty() ? error.what()
+                                    : fmt::format("{}: {}", computing, error.what()));
+  } catch (const std::bad_alloc &) {
+    return Failed(computing.empty()
+                      ? "not enough memory"
+                      : fmt::format("{}: not enough memory for these levels", computing));
+  } catch (const std::exception &error) { // std::system_error of a thread, among others
+    return Failed(fmt::format("{}{}", computing.empty() ? "" : computing + ": ", error.what()));
+  } catch (...) {
+    return Failed("an unexpected failure");
   }
 }
 

@@ -1,5 +1,7 @@
 #include "levels_cli/table_writer.h"
 
+#include "levels_cli/safe_text.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fmt/format.h>
@@ -79,7 +81,7 @@ std::string SeparatedTable(const levels::LevelTable &table, const std::vector<st
                            const char *separator) {
   std::string text;
   for (const std::string &note : notes)
-    text += fmt::format("# {}\n", note);
+    text += fmt::format("# {}\n", Printable(note)); // a name's newline must not start a row
   text += fmt::format("{}\n", fmt::join(Columns(table), separator));
   for (const levels::Level &level : table.levels)
     text += fmt::format("{}\n", fmt::join(Row(table, level, Format::Tsv), separator));
@@ -124,16 +126,7 @@ std::string JsonTable(const levels::LevelTable &table, const std::vector<std::st
 } // namespace
 
 std::string JsonString(const std::string &text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\')
-      quoted += fmt::format("\\{}", c);
-    else if (static_cast<unsigned char>(c) < 0x20)
-      quoted += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
-    else
-      quoted += c;
-  }
-  return quoted + "\"";
+  return JsonQuoted(text);
 }
 
 std::vector<std::string> TableNotes(const levels::LevelTable &table, const TableContext &context) {

@@ -24,7 +24,8 @@ struct TableContext {
 /// of Bv and of the warnings.
 std::vector<std::string> TableNotes(const levels::LevelTable &table, const TableContext &context);
 
-/// `text` as a JSON string, quotes included: quote, backslash and control characters escaped.
+/// `text` as a JSON string, quotes included: quote, backslash and control characters escaped,
+/// bytes that are not valid UTF-8 replaced by U+FFFD.
 std::string JsonString(const std::string &text);
 
 /// The whole table in `format`, every line ending in LF; numbers as their shortest texts that

@@ -2,6 +2,8 @@
 // honl_london A intensity; JSON adds the partition function and the upper levels' lifetimes.
 #include "levels_cli/transitions_writer.h"
 
+#include "levels_cli/safe_text.h"
+
 #include <cmath>
 #include <fmt/format.h>
 
@@ -47,7 +49,7 @@ std::string FormatLineList(const levels::LineList &list, const levels::LevelTabl
   if (format != Format::Json) {
     const char *separator = format == Format::Csv ? "," : "\t";
     for (const std::string &note : notes)
-      text += fmt::format("# {}\n", note);
+      text += fmt::format("# {}\n", Printable(note)); // a name's newline must not start a row
     text += fmt::format("{}\n", fmt::join(kColumns, separator));
     for (const levels::Line &line : list.lines)
       text += fmt::format("{}\n", fmt::join(Cells(list, line, upper, lower, format), separator));

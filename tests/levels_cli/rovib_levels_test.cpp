@@ -2,6 +2,7 @@
 // against their exact levels, the same bytes for every --jobs, the same values in every
 // format, the wave function files, a level that does not exist, and the failures of the input
 // and of the command line, each with one message and nothing on standard output.
+#include "levels_cli/wavefunction_files.h"
 #include "support/test_support.h"
 
 #include <cctype>
@@ -11,6 +12,8 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace rovib::testing {
@@ -289,6 +292,23 @@ TEST_F(RovibLevelsTest, AWrongInputGetsOneMessageAndNoTable) {
       {{{"in.toml", points}, {"c.csv", "1 2\n2 1\n3 0.5\n4; 0.7\n"}},
        "rovib-levels: in.toml:5:8: potential.file: c.csv:4: '4;' is not a number"},
       {{}, "rovib-levels: cannot read in.toml: "},
+      // Beyond the reader's limits: a depth toml++ 3.3 did not survive, an integer read as
+      // uninitialised memory, control characters of a key and of a point echoed escaped.
+      {{{"in.toml", std::string(40000, 'a') + "= 1\n" + "x." +
+                        [] {
+                          std::string parts;
+                          for (int k = 0; k < 50000; ++k)
+                            parts += "a.";
+                          return parts;
+                        }() +
+                        "a = 1\n"}},
+       "rovib-levels: in.toml:2:202: the input nests deeper than 100 levels"},
+      {{{"in.toml", MorseInput(kCO, "J = 9007199254740993")}},
+       "rovib-levels: in.toml:9:5: levels.J: the integer 9007199254740993 is beyond"},
+      {{{"in.toml", MorseInput(kCO, "\"\\u001b[2J\" = 1")}},
+       "rovib-levels: in.toml:9:1: levels.\\x1b[2J: unknown key"},
+      {{{"in.toml", points}, {"c.csv", "1 2\n2 1\n3 0.5\n4\x1b[2J\xff 0.7\n"}},
+       "rovib-levels: in.toml:5:8: potential.file: c.csv:4: '4\\x1b[2J\\xff' is not a number"},
   };
   for (const auto &c : cases) {
     TempDir dir;
@@ -399,6 +419,185 @@ TEST_F(RovibLevelsTest, ShippedExamplesRun) {
     }
   }
   EXPECT_TRUE(ListDir(work_.path()).empty());
+}
+
+// The wave-function folder as rovib writes its own files: a planted link or hard link is
+// refused before anything is written, a second run into a folder in use is refused, and a write
+// that fails says why and leaves no file under a final name.
+TEST_F(RovibLevelsTest, WavefunctionsAreWrittenWithCare) {
+  const std::string input = MorseInput(kCO, "J = [0]\nv = [0, 1]");
+  const std::vector<std::string> arguments = {"co.toml", "--wavefunctions", "psi"};
+  WriteFile(work_ / "co.toml", input);
+  WriteFile(work_ / "victim.txt", "precious\n");
+  ASSERT_EQ(0, ::mkdir((work_ / "psi").c_str(), 0700));
+  const struct {
+    const char *what;
+    void (*plant)(const std::string &work);
+    const char *message;
+  } plants[] = {
+      {"a symbolic link",
+       [](const std::string &work) {
+         ASSERT_EQ(0, ::symlink("../victim.txt", (work + "/psi/v1_J0.tsv").c_str()));
+       },
+       "rovib-levels: will not write psi/v1_J0.tsv: it is a symbolic link; remove it or choose "
+       "another folder\n"},
+      {"a hard link",
+       [](const std::string &work) {
+         ASSERT_EQ(0, ::link((work + "/victim.txt").c_str(), (work + "/psi/v1_J0.tsv").c_str()));
+       },
+       "rovib-levels: will not write psi/v1_J0.tsv: it is a file with 2 hard links; remove it or "
+       "choose another folder\n"},
+      {"a FIFO",
+       [](const std::string &work) {
+         ASSERT_EQ(0, ::mkfifo((work + "/psi/v1_J0.tsv").c_str(), 0600));
+       },
+       "rovib-levels: will not write psi/v1_J0.tsv: it is a named pipe; remove it or choose "
+       "another folder\n"},
+  };
+  for (const auto &plant : plants) {
+    plant.plant(work_.path());
+    const ProcessResult run = Run(arguments);
+    EXPECT_EQ(1, run.status) << plant.what;
+    EXPECT_EQ("", run.out) << plant.what;
+    EXPECT_EQ(plant.message, run.err) << plant.what;
+    EXPECT_EQ("precious\n", ReadFile(work_ / "victim.txt")) << plant.what;
+    EXPECT_EQ(std::vector<std::string>{"v1_J0.tsv"}, ListDir(work_ / "psi")) << plant.what;
+    ASSERT_EQ(0, ::unlink((work_ / "psi/v1_J0.tsv").c_str()));
+  }
+  {
+    // Another run holds the folder.
+    const levels_cli::WavefunctionFolder held(work_ / "psi");
+    const ProcessResult run = Run(arguments);
+    EXPECT_EQ(1, run.status);
+    EXPECT_EQ("", run.out);
+    EXPECT_EQ("rovib-levels: the folder psi is in use by another rovib-levels run\n", run.err);
+    EXPECT_TRUE(ListDir(work_ / "psi").empty());
+  }
+  // A file-size limit below a wave function's size: the write fails with its reason, and
+  // neither a cut file nor its temporary stays.
+  RunOptions options;
+  options.arguments = arguments;
+  options.file_size_limit = 1000;
+  const ProcessResult cut = RunBinary(LevelsBinary(), work_.path(), "", options);
+  EXPECT_EQ(1, cut.status);
+  EXPECT_EQ("", cut.out);
+  EXPECT_EQ("rovib-levels: cannot write psi/v0_J0.tsv: File too large\n", cut.err);
+  EXPECT_TRUE(ListDir(work_ / "psi").empty());
+  // The folder free and the names clear, both files are written.
+  const ProcessResult run = Run(arguments);
+  EXPECT_EQ(0, run.status) << run.err;
+  EXPECT_EQ((std::vector<std::string>{"v0_J0.tsv", "v1_J0.tsv"}), ListDir(work_ / "psi"));
+}
+
+// Every format read back by a real parser (Python's json and csv) although the molecule's name
+// holds a newline, tabs and commas that would forge a row, and the input's file name is no
+// UTF-8; the Franck-Condon table, the curve and the line list too.
+TEST_F(RovibLevelsTest, EveryFormatParsesWithARealParser) {
+  if (!Exists("/usr/bin/python3"))
+    GTEST_SKIP() << "python3 is not installed";
+  const std::string name = "in\nput\xff.toml";
+  std::string input = MorseInput(kCO, "J = [0, 1]\nv = [0, 1]") +
+                      "[dipole]\nform = \"polynomial\"\nr_ref = 1.1\ncoefficients = [0.1, 3.2]\n";
+  input.insert(input.find('\n') + 1, "name = \"CO\\n0\\t0\\t-99999,0,-99999\\r\\u0085\"\n");
+  WriteFile(work_ / name, input);
+  WriteFile(work_ / "check.py", R"(import csv, io, json, sys
+kind, path, rows = sys.argv[1], sys.argv[2], int(sys.argv[3])
+text = open(path, encoding="utf-8", errors="strict", newline="").read()
+if kind == "json":
+    def no_constant(name):
+        raise ValueError("not JSON: " + name)
+    table = json.loads(text, parse_constant=no_constant)
+    found = next(table[key] for key in ("levels", "franck_condon", "curve", "transitions")
+                 if key in table)
+else:
+    lines = [line for line in text.split("\n") if line and not line.startswith("#")]
+    found = list(csv.reader(io.StringIO("\n".join(lines)), delimiter="," if kind == "csv" else "\t",
+                            strict=True))
+    header, found = found[0], found[1:]
+    assert all(len(row) == len(header) for row in found), found
+    assert all("-99999" not in row for row in found), found
+assert len(found) == rows, (len(found), rows)
+)");
+  // The table of levels, the Franck-Condon table and the curve, with their row counts.
+  const struct {
+    const char *what;
+    std::vector<std::string> arguments;
+    const char *rows;
+  } tables[] = {{"levels", {}, "4"},
+                {"franck-condon", {"--franck-condon", name}, "16"},
+                {"curve", {"--curve", "--grid", "1.0,1.2,4"}, "5"},
+                {"line list", {"--transitions"}, "4"}};
+  for (const char *format : {"tsv", "csv", "json"}) {
+    for (const auto &table : tables) {
+      std::vector<std::string> arguments = {name, "--format", format};
+      arguments.insert(arguments.end(), table.arguments.begin(), table.arguments.end());
+      const ProcessResult run = Run(arguments);
+      ASSERT_EQ(0, run.status) << table.what << ": " << run.err;
+      WriteFile(work_ / "out", run.out);
+      RunOptions options;
+      options.arguments = {"check.py", format, "out", table.rows};
+      const ProcessResult check = RunBinary("/usr/bin/python3", work_.path(), "", options);
+      EXPECT_EQ(0, check.status) << format << " " << table.what << ": " << check.err << "\nof:\n"
+                                 << run.out;
+    }
+  }
+}
+
+} // namespace
+} // namespace rovib::testing
+
+namespace rovib::testing {
+namespace {
+
+// A run stopped by a signal (SIGTERM here; SIGINT ends it the same way, but a shell's background
+// job ignores it) while it writes its wave functions leaves under a level's name only whole
+// files: each is byte for byte the one an uninterrupted run writes.
+TEST_F(RovibLevelsTest, AStoppedRunLeavesNoCutWavefunctionFile) {
+  WriteFile(work_ / "co.toml", MorseInput(kCO, "J = [0, 1, 2, 3]\nv = \"all\""));
+  ASSERT_EQ(0, Run({"co.toml", "--wavefunctions", "whole", "--jobs", "2"}).status);
+  const std::vector<std::string> whole = ListDir(work_ / "whole");
+  ASSERT_GT(whole.size(), 300u);
+  // The writing begins after about 0.5 s in the Release build, and lasts about 3 s.
+  for (const char *signal : {"TERM", "KILL"}) {
+    for (const char *delay : {"0.7", "1.5"}) {
+      const std::string dir = std::string("stopped_") + signal + delay;
+      RunOptions options;
+      options.arguments = {"-c",
+                           std::string("\"$0\" co.toml --wavefunctions ") + dir +
+                               " --jobs 2 & sleep " + delay + "; kill -" + signal +
+                               " $! 2>/dev/null; wait $!; exit 0",
+                           LevelsBinary()};
+      ASSERT_EQ(0, RunBinary("/bin/sh", work_.path(), "", options).status);
+      if (!Exists(work_ / dir))
+        continue;
+      for (const std::string &name : ListDir(work_ / dir))
+        if (name[0] != '.') {
+          EXPECT_EQ("", FirstDifference(ReadFile(work_ / "whole/" + name),
+                                        ReadFile(work_ / dir + "/" + name)))
+              << dir << "/" << name;
+        }
+    }
+  }
+}
+
+// Memory that cannot be had ends the run with one message, not an abort: a grid of 1e7
+// intervals for four J under an address-space limit of 300 MB.
+TEST_F(RovibLevelsTest, MemoryThatCannotBeHadIsOneMessage) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit";
+#else
+  WriteFile(work_ / "big.toml",
+            MorseInput(kCO, "v = [0]\nJ = [0, 1, 2, 3]\n[grid]\nr_min = 0.7\nr_max = 3.0\n"
+                            "intervals = 10000000"));
+  RunOptions options;
+  options.arguments = {"-c", "ulimit -v 300000 && exec \"$0\" big.toml --jobs 4", LevelsBinary()};
+  const ProcessResult run = RunBinary("/bin/sh", work_.path(), "", options);
+  EXPECT_EQ(1, run.status) << run.err;
+  EXPECT_EQ("", run.out);
+  // "not enough memory for these levels", or a refusal before the allocation.
+  EXPECT_EQ(0u, run.err.find("rovib-levels: big.toml: ")) << run.err;
+  EXPECT_EQ(1, std::count(run.err.begin(), run.err.end(), '\n')) << run.err;
+#endif
 }
 
 } // namespace

@@ -31,3 +31,23 @@ def rovib_levels_binary():
     if not path or not os.access(path, os.X_OK):
         pytest.skip("the rovib-levels program is not built (ROVIB_LEVELS)")
     return path
+
+
+# Under the sanitizers (the sanitizer build sets ROVIB_SANITIZED) a call runs several times slower
+# and AddressSanitizer holds freed memory back: the bounds on how soon Ctrl-C stops a call and
+# on resident memory do not hold there, nor does a long call finish within its child's time
+# limit. The Release and Debug runs check them.
+BOUNDS_OF_TIME_AND_MEMORY = {
+    "test_ctrl_c_stops_a_long_call_within_half_a_second",
+    "test_interrupted_calls_leave_no_thread_and_no_memory",
+    "test_jobs_none_uses_the_processors_the_process_may_run_on",
+}
+
+
+def pytest_collection_modifyitems(items):
+    if not os.environ.get("ROVIB_SANITIZED"):
+        return
+    for item in items:
+        if item.originalname in BOUNDS_OF_TIME_AND_MEMORY:
+            item.add_marker(pytest.mark.skip(reason="bounds of time and memory, not under the "
+                                                    "sanitizers"))

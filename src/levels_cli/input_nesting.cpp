@@ -1,0 +1,147 @@
+#include "levels_cli/input_nesting.h"
+
+#include "levels_cli/input_error.h"
+
+#include <fmt/format.h>
+#include <vector>
+
+namespace rovib::levels_cli {
+namespace {
+
+bool IsBareKeyChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
+}
+
+// Walks the text keeping the line and column, skipping strings and remarks.
+class NestingScan {
+public:
+  NestingScan(std::string_view text, const std::string &path) : text_(text), path_(path) {}
+
+  void Run() {
+    while (at_ < text_.size()) {
+      const char c = text_[at_];
+      if (c == '"' || c == '\'') {
+        line_start_ = false;
+        SkipString(c);
+        continue; // a quoted key part keeps the dotted key going
+      }
+      if (c == '#') {
+        while (at_ < text_.size() && text_[at_] != '\n')
+          Advance();
+        continue;
+      }
+      Step(c);
+      Advance();
+    }
+  }
+
+private:
+  // The depth of what the cursor stands in: the table of the last header (or the top), the open
+  // arrays and inline tables with the keys that hold them, and the dotted key being read.
+  int Depth() const { return (open_.empty() ? header_ : open_.back()) + key_ + run_; }
+
+  void Step(char c) {
+    // TOML allows other than ASCII only in strings and remarks; toml++ 3.3 reaches undefined
+    // behaviour classifying some such characters where a key or whitespace may stand.
+    if (static_cast<unsigned char>(c) >= 0x80)
+      throw InputError(fmt::format("{}:{}:{}: a character that is not ASCII outside a string or "
+                                   "a remark (TOML allows it only there)",
+                                   path_, line_, column_));
+    const bool starts_line = line_start_;
+    line_start_ = false;
+    if (c == '.') {
+      ++run_;
+      if (in_header_)
+        ++header_parts_;
+      Check();
+    } else if (c == '=') {
+      key_ += run_; // the key's parts hold its value
+      run_ = 0;
+    } else if (c == '[' || c == '{') {
+      if (c == '[' && (starts_line || in_header_) && open_.size() < 2 && key_ == 0) {
+        if (!in_header_) { // a new table header
+          header_parts_ = 0;
+          header_ = 0;
+        }
+        in_header_ = true;
+      }
+      open_.push_back(Depth() + 1);
+      key_ = run_ = 0;
+      Check();
+    } else if (c == ']' || c == '}') {
+      if (!open_.empty())
+        open_.pop_back();
+      if (open_.empty() && in_header_) {
+        in_header_ = false;
+        header_ = header_parts_ + 1;
+      }
+      key_ = run_ = 0;
+    } else if (c == '\n' || c == ',') {
+      key_ = run_ = 0;
+      line_start_ = c == '\n' && open_.empty();
+    } else if (c == ' ' || c == '\t' || c == '\r') {
+      line_start_ = starts_line;
+    } else if (!IsBareKeyChar(c)) {
+      run_ = 0;
+    }
+  }
+
+  void Advance() {
+    if (text_[at_] == '\n') {
+      ++line_;
+      column_ = 1;
+    } else {
+      ++column_;
+    }
+    ++at_;
+  }
+
+  bool At(std::string_view what) const { return text_.substr(at_, what.size()) == what; }
+
+  // Past the string opening at the cursor: basic or literal, on one line or several.
+  void SkipString(char quote) {
+    const std::string triple(3, quote);
+    const bool multiline = At(triple);
+    for (std::size_t k = 0; k < (multiline ? 3u : 1u); ++k)
+      Advance();
+    while (at_ < text_.size()) {
+      if (multiline ? At(triple) : text_[at_] == quote) {
+        for (std::size_t k = 0; k < (multiline ? 3u : 1u); ++k)
+          Advance();
+        return;
+      }
+      if (!multiline && text_[at_] == '\n')
+        return; // the parser names the unterminated string
+      if (quote == '"' && text_[at_] == '\\' && at_ + 1 < text_.size())
+        Advance();
+      Advance();
+    }
+  }
+
+  void Check() const {
+    if (Depth() > kDeepestNesting)
+      throw InputError(fmt::format("{}:{}:{}: the input nests deeper than {} levels (the parts of "
+                                   "a dotted key with the arrays and inline tables around them)",
+                                   path_, line_, column_, kDeepestNesting));
+  }
+
+  std::string_view text_;
+  const std::string &path_;
+  std::size_t at_ = 0;
+  std::size_t line_ = 1, column_ = 1;
+  std::vector<int> open_; // the depth inside each open array and inline table
+  int header_ = 0;        // the depth of the table of the last header
+  int header_parts_ = 0;  // the dots of the header being read
+  bool in_header_ = false, line_start_ = true;
+  int key_ = 0; // the dots of the key whose value is being read
+  int run_ = 0; // the dots of the dotted key being read
+};
+
+} // namespace
+
+void CheckNesting(std::string_view text, const std::string &path) {
+  NestingScan(text, path).Run();
+}
+
+} // namespace rovib::levels_cli
