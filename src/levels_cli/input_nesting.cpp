@@ -137,10 +137,38 @@ private:
       }
       if (!multiline && text_[at_] == '\n')
         return; // the parser names the unterminated string
+      if (quote == '"' && multiline && text_[at_] == '\\' && LineEndingBackslash()) {
+        SkipWhiteSpaceAfterBackslash();
+        continue;
+      }
       if (quote == '"' && text_[at_] == '\\' && at_ + 1 < text_.size())
         Advance();
       Advance();
     }
+  }
+
+  // Whether the backslash at the cursor ends its line (white space may follow it): in a string of
+  // several lines it joins the next line, whose leading white space is dropped.
+  bool LineEndingBackslash() const {
+    std::size_t k = at_ + 1;
+    while (k < text_.size() && (text_[k] == ' ' || text_[k] == '\t'))
+      ++k;
+    return k < text_.size() && (text_[k] == '\n' || text_[k] == '\r');
+  }
+
+  // Past a line-ending backslash and the white space after it. toml++ 3.3 classifies the first
+  // character after that white space by the undefined behaviour outside strings, so one that is
+  // not ASCII is refused here too.
+  void SkipWhiteSpaceAfterBackslash() {
+    Advance();
+    while (at_ < text_.size() &&
+           (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+      Advance();
+    if (at_ < text_.size() && static_cast<unsigned char>(text_[at_]) >= 0x80)
+      throw InputError(fmt::format("{}:{}:{}: a character that is not ASCII right after a "
+                                   "line-ending backslash in a string (write an escape such as "
+                                   "\\u00B5 there, or begin the line with white space only)",
+                                   path_, line_, column_));
   }
 
   void Check() const {

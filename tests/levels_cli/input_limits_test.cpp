@@ -116,6 +116,14 @@ TEST(InputLimits, NestingDeeperThanTheLimitIsRefusedBeforeParsing) {
   // follows as a string, so other than ASCII after it is refused at the quote.
   EXPECT_EQ(0u, Refusal("molecule = { reduced_mass = 6.85a.aa\"\"\".a\xd6\x9e\xd1\x9e.W.a = 1 }\n")
                     .find("in.toml:1:37: a quote where no string may begin"));
+  // After a line-ending backslash in a string of several lines toml++ classifies the first
+  // character past the white space as it does outside strings (found by the fuzz target).
+  EXPECT_EQ(0u, Refusal("[molecule]\nname = \"\"\"CO \\\n  \xc2\xb5\"\"\"\nreduced_mass = 1.5\n")
+                    .find("in.toml:3:3: a character that is not ASCII right after a line-ending "
+                          "backslash"));
+  EXPECT_EQ(0u, Refusal("[molecule]\nname = \"\"\"CO \\\n  x\xc2\xb5\"\"\"\nreduced_mass = 1.5\n" +
+                        kMorse + "x = 1\n")
+                    .find("in.toml:10:1: potential.x: unknown key"));
   // Quoted keys and strings in a list spanning lines are strings as before: the parser reads the
   // input and the reader names the key it does not know.
   EXPECT_EQ(0u, Refusal("[molecule]\n\"name\" = \"\xc2\xb5\"\nreduced_mass = 1.5\n" + kMorse +
