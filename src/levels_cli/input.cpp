@@ -5,7 +5,6 @@
 #include "levels/ranges.h"
 #include "levels_cli/input_error.h"
 #include "levels_cli/input_file.h"
-#include "levels_cli/input_nesting.h"
 #include "levels_cli/potential_input.h"
 #include "levels_cli/toml_reader.h"
 
@@ -189,14 +188,7 @@ void ReadLevels(const TomlReader &reader, const toml::table &table, levels::Leve
 
 Input ParseInput(std::string_view text, const std::string &path) {
   const TomlReader reader(path);
-  CheckNesting(text, path);
-  toml::table top;
-  try {
-    top = toml::parse(text, path);
-  } catch (const toml::parse_error &error) {
-    throw InputError(fmt::format("{}:{}:{}: {}", path, error.source().begin.line,
-                                 error.source().begin.column, error.description()));
-  }
+  const toml::table top = ParseToml(text, path);
   reader.CheckKeys(top, "",
                    {"molecule", "potential", "grid", "levels", "dipole", "transitions", "state"});
 
@@ -222,7 +214,7 @@ Input ParseInput(std::string_view text, const std::string &path) {
     input.request.grid = ReadGrid(reader, *grid);
   if (const toml::table *table = reader.Section(top, "levels"))
     ReadLevels(reader, *table, input.request);
-  input.spectroscopy = ReadSpectroscopy(text, path, input.request.J);
+  input.spectroscopy = ReadSpectroscopy(top, path, input.request.J);
   input.request.Omega = input.spectroscopy.state.Lambda;
   return input;
 }

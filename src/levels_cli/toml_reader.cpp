@@ -2,6 +2,7 @@
 #include "levels_cli/toml_reader.h"
 
 #include "levels_cli/input_error.h"
+#include "levels_cli/input_nesting.h"
 #include "levels_cli/toml_number.h"
 
 #include <algorithm>
@@ -38,6 +39,16 @@ std::string TypeName(const toml::node &node, TypeNaming naming) {
     return naming == TypeNaming::kEach ? "a date-time" : "a date or time";
   }
   return "an unknown value";
+}
+
+toml::table ParseToml(std::string_view text, const std::string &path) {
+  CheckNesting(text, path);
+  try {
+    return toml::parse(text, path);
+  } catch (const toml::parse_error &error) {
+    throw InputError(fmt::format("{}:{}:{}: {}", path, error.source().begin.line,
+                                 error.source().begin.column, error.description()));
+  }
 }
 
 std::string Dotted(std::string_view section, std::string_view key) {

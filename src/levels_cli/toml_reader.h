@@ -23,6 +23,10 @@ enum class TypeNaming {
 /// "a table", "an integer", ... : what `node` is, as `naming` names it.
 std::string TypeName(const toml::node &node, TypeNaming naming = TypeNaming::kEach);
 
+/// The tables of input `text` (the file at `path`), its nesting checked first (CheckNesting);
+/// throws InputError ("PATH:LINE:COLUMN: what toml++ says") when it is no TOML.
+toml::table ParseToml(std::string_view text, const std::string &path);
+
 /// "section.key", or "key" at the top of the file.
 std::string Dotted(std::string_view section, std::string_view key);
 

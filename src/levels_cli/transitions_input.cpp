@@ -246,16 +246,9 @@ void ReadTransitions(const Reader &reader, const toml::table &table, Spectroscop
 
 } // namespace
 
-SpectroscopyInput ReadSpectroscopy(std::string_view text, const std::string &path,
+SpectroscopyInput ReadSpectroscopy(const toml::table &top, const std::string &path,
                                    const std::vector<double> &J) {
   const Reader reader(path);
-  toml::table top;
-  try {
-    top = toml::parse(text, path);
-  } catch (const toml::parse_error &error) {
-    throw InputError(fmt::format("{}:{}:{}: {}", path, error.source().begin.line,
-                                 error.source().begin.column, error.description()));
-  }
   SpectroscopyInput input;
   if (const toml::table *dipole = reader.Section(top, "dipole"))
     input.dipole = ReadDipole(reader, *dipole);
