@@ -9,17 +9,8 @@
 #include "levels_cli/toml_reader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstring>
-#include <filesystem>
 #include <fmt/format.h>
-#include <fstream>
-#include <initializer_list>
-#include <iterator>
-#include <limits>
 #include <optional>
-#include <sstream>
 #include <toml++/toml.h>
 #include <unordered_set>
 

@@ -120,7 +120,7 @@ bool IsIsotopologueList(const toml::array &atoms) {
 
 std::vector<Isotopologue> ReadIsotopologues(const toml::array &atoms, int charge,
                                             const std::string &path) {
-  const TomlReader reader(path, TypeNaming::kNumbersTogether);
+  const TomlReader reader(path, TypeNaming::NumbersTogether);
   std::vector<Isotopologue> isotopologues;
   for (std::size_t k = 0; k < atoms.size(); ++k) {
     const std::string key = fmt::format("molecule.atoms[{}]", k);
@@ -130,7 +130,7 @@ std::vector<Isotopologue> ReadIsotopologues(const toml::array &atoms, int charge
           item.source(), key,
           fmt::format("must be a pair of atoms, as [\"13C\", \"16O\"], not {}: atoms is one "
                       "pair of names or a list of pairs, one for each isotopologue",
-                      TypeName(item, TypeNaming::kNumbersTogether)));
+                      TypeName(item, TypeNaming::NumbersTogether)));
     const toml::array &pair = *item.as_array();
     if (pair.size() != 2)
       reader.Fail(item.source(), key, fmt::format("must name two atoms, not {}", pair.size()));

@@ -8,16 +8,9 @@
 #include "levels_cli/toml_reader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
 #include <fmt/ranges.h>
-#include <fstream>
-#include <limits>
-#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <type_traits>
@@ -34,7 +27,7 @@ class PotentialReader {
 public:
   PotentialReader(const toml::table &table, const std::string &path,
                   std::string section = "potential")
-      : reader_(path, TypeNaming::kDatesTogether), table_(table), section_(std::move(section)) {}
+      : reader_(path, TypeNaming::DatesTogether), table_(table), section_(std::move(section)) {}
 
   const TomlReader &Reader() const { return reader_; }
   const std::string &path() const { return reader_.path(); }
@@ -169,7 +162,7 @@ template <typename Form> Form ReadForm(const PotentialReader &reader) {
     if (!node->is_table())
       reader.Fail(
           node->source(), reader.Dotted(within),
-          fmt::format("must be a table, not {}", TypeName(*node, TypeNaming::kDatesTogether)));
+          fmt::format("must be a table, not {}", TypeName(*node, TypeNaming::DatesTogether)));
     const PotentialReader inner(*node->as_table(), reader.path(), reader.Dotted(within));
     ReadKeys(inner, within, "", form);
   }

@@ -18,7 +18,7 @@ namespace rovib::levels_cli {
 std::string TypeName(const toml::node &node, TypeNaming naming) {
   switch (node.type()) {
   case toml::node_type::none:
-    return naming == TypeNaming::kEach ? "nothing" : "a date or time";
+    return naming == TypeNaming::Each ? "nothing" : "a date or time";
   case toml::node_type::table:
     return "a table";
   case toml::node_type::array:
@@ -26,17 +26,17 @@ std::string TypeName(const toml::node &node, TypeNaming naming) {
   case toml::node_type::string:
     return "a string";
   case toml::node_type::integer:
-    return naming == TypeNaming::kNumbersTogether ? "a number" : "an integer";
+    return naming == TypeNaming::NumbersTogether ? "a number" : "an integer";
   case toml::node_type::floating_point:
-    return naming == TypeNaming::kNumbersTogether ? "a number" : "a floating-point number";
+    return naming == TypeNaming::NumbersTogether ? "a number" : "a floating-point number";
   case toml::node_type::boolean:
     return "a boolean";
   case toml::node_type::date:
-    return naming == TypeNaming::kEach ? "a date" : "a date or time";
+    return naming == TypeNaming::Each ? "a date" : "a date or time";
   case toml::node_type::time:
-    return naming == TypeNaming::kEach ? "a time" : "a date or time";
+    return naming == TypeNaming::Each ? "a time" : "a date or time";
   case toml::node_type::date_time:
-    return naming == TypeNaming::kEach ? "a date-time" : "a date or time";
+    return naming == TypeNaming::Each ? "a date-time" : "a date or time";
   }
   return "an unknown value";
 }
@@ -56,7 +56,7 @@ std::string Dotted(std::string_view section, std::string_view key) {
 }
 
 std::string TomlReader::NotType(const toml::node &node) const {
-  return naming_ == TypeNaming::kNone ? "" : ", not " + TypeName(node, naming_);
+  return naming_ == TypeNaming::None ? "" : ", not " + TypeName(node, naming_);
 }
 
 std::string TomlReader::Where(const toml::source_region &where, std::string_view key,

@@ -14,14 +14,14 @@ namespace rovib::levels_cli {
 
 /// How a message names the type of a value it did not expect.
 enum class TypeNaming {
-  kEach,            ///< ", not a date", ", not a time", ", not a date-time", ...
-  kDatesTogether,   ///< as kEach, but ", not a date or time" for all three
-  kNumbersTogether, ///< as kDatesTogether, but ", not a number" for an integer or a float
-  kNone,            ///< no ", not ..." at all
+  Each,            ///< ", not a date", ", not a time", ", not a date-time", ...
+  DatesTogether,   ///< as Each, but ", not a date or time" for all three
+  NumbersTogether, ///< as DatesTogether, but ", not a number" for an integer or a float
+  None,            ///< no ", not ..." at all
 };
 
 /// "a table", "an integer", ... : what `node` is, as `naming` names it.
-std::string TypeName(const toml::node &node, TypeNaming naming = TypeNaming::kEach);
+std::string TypeName(const toml::node &node, TypeNaming naming = TypeNaming::Each);
 
 /// The tables of input `text` (the file at `path`), its nesting checked first (CheckNesting);
 /// throws InputError ("PATH:LINE:COLUMN: what toml++ says") when it is no TOML.
@@ -34,12 +34,12 @@ std::string Dotted(std::string_view section, std::string_view key);
 /// ("FILE:LINE:COLUMN: KEY: TEXT").
 class TomlReader {
 public:
-  explicit TomlReader(std::string path, TypeNaming naming = TypeNaming::kEach)
+  explicit TomlReader(std::string path, TypeNaming naming = TypeNaming::Each)
       : path_(std::move(path)), naming_(naming) {}
 
   const std::string &path() const { return path_; }
 
-  /// ", not a string" and the like for `node`, as this reader names types ("" with kNone).
+  /// ", not a string" and the like for `node`, as this reader names types ("" with None).
   std::string NotType(const toml::node &node) const;
 
   /// "FILE:LINE:COLUMN: KEY: TEXT".

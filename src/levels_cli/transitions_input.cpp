@@ -8,16 +8,9 @@
 #include "levels_cli/points_file.h"
 #include "levels_cli/toml_reader.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
-#include <fstream>
-#include <initializer_list>
-#include <limits>
-#include <sstream>
 #include <toml++/toml.h>
 #include <vector>
 
@@ -28,7 +21,7 @@ namespace {
 // TEXT), though without naming the type of a value of the wrong one.
 class Reader : public TomlReader {
 public:
-  explicit Reader(std::string path) : TomlReader(std::move(path), TypeNaming::kNone) {}
+  explicit Reader(std::string path) : TomlReader(std::move(path), TypeNaming::None) {}
 
   double AtLeast(const toml::node &node, std::string_view key, double least, bool open) const {
     const double value = Number(node, key);
