@@ -251,8 +251,7 @@ template <typename Form> std::string ReprOf(const Form &form) {
     py::object value = GetKey(form, *key, false);
     std::string shown;
     if (py::isinstance<py::array>(value) || py::isinstance<py::list>(value)) {
-      const auto items = py::list(value);
-      shown = items.size() <= 8 ? Repr(items) : "<" + std::to_string(items.size()) + " values>";
+      shown = Repr(py::list(value)); // every value, so that eval(repr(form)) makes the same form
     } else {
       shown = Repr(value);
     }

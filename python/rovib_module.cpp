@@ -2,27 +2,23 @@
 // levels and overlaps, with numpy arrays in and out. The computations run with the interpreter's
 // lock released, on a thread of their own, and stop when a signal handler raises (Ctrl-C) or the
 // caller's cancel= is set.
+#include "call_support.h"
 #include "cancel.h"
 #include "levels/levels.h"
 #include "levels/overlap.h"
-#include "levels/ranges.h"
 #include "molecules.h"
 #include "potentials.h"
 #include "transitions.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <future>
-#include <limits>
 #include <optional>
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -55,161 +51,6 @@ py::array_t<double> ViewOf(const std::vector<double> &values, const py::object &
   return view;
 }
 
-std::string TextOf(const py::handle &value) {
-  return py::str(value).cast<std::string>();
-}
-
-// A Python or numpy boolean, which is not taken for a number.
-bool IsBoolean(const py::handle &value) {
-  return py::isinstance<py::bool_>(value) ||
-         py::isinstance(value, py::module_::import("numpy").attr("bool_"));
-}
-
-// A Python or numpy int or float (or a numpy array of none dimensions), not a boolean.
-bool IsNumber(const py::handle &value) {
-  if (IsBoolean(value) || py::isinstance<py::str>(value))
-    return false;
-  if (py::isinstance<py::array>(value) && value.cast<py::array>().ndim() != 0)
-    return false;
-  return py::hasattr(value, "__index__") || py::hasattr(value, "__float__");
-}
-
-// `value` as a double; `rule` says what the argument must be ("tolerance must be a number").
-double NumberOf(const py::handle &value, const std::string &rule) {
-  if (!IsNumber(value))
-    throw py::type_error(rule + ", not " + py::repr(value).cast<std::string>());
-  const double number = PyFloat_AsDouble(value.ptr());
-  if (number == -1.0 && PyErr_Occurred() != nullptr) {
-    PyErr_Clear();
-    throw py::value_error(rule + ", not " + TextOf(value));
-  }
-  return number;
-}
-
-// `value` as an int: an integer, or a float without a fraction.
-int WholeOf(const py::handle &value, const std::string &rule) {
-  const double number = NumberOf(value, rule);
-  if (!(std::isfinite(number) && number == std::floor(number)))
-    throw py::value_error(rule + ", not " + TextOf(value));
-  constexpr int kLargest = std::numeric_limits<int>::max();
-  if (std::fabs(number) > kLargest)
-    throw py::value_error(rule + " (at most " + std::to_string(kLargest) + " in size), not " +
-                          TextOf(value));
-  return static_cast<int>(number);
-}
-
-// One number, or a one-dimensional sequence of them (a list, a tuple, a numpy array, a range),
-// as a list of `convert(item, rule)`: `one` is the rule for a lone number, `each` for an item,
-// `shape` for anything else given as `name`.
-template <typename Convert>
-auto ListOf(const py::object &values, const std::string &name, const std::string &shape,
-            const char *one, const char *each, Convert convert) {
-  std::vector<decltype(convert(values, one))> result;
-  if (IsNumber(values)) {
-    result.push_back(convert(values, one));
-    return result;
-  }
-  if (py::isinstance<py::array>(values)) {
-    const auto array = values.cast<py::array>();
-    if (array.ndim() != 1)
-      throw py::value_error(name + " must be one-dimensional, not an array of " +
-                            std::to_string(array.ndim()) + " dimensions");
-  }
-  if (IsBoolean(values) || !py::isinstance<py::iterable>(values))
-    throw py::type_error(shape + ", not " + py::repr(values).cast<std::string>());
-  py::list items; // holds each item while it is converted
-  for (const py::handle item : values)
-    items.append(item);
-  for (const py::handle item : items)
-    result.push_back(convert(item, each));
-  return result;
-}
-
-// A quantum number as the program writes it in a message: 3, 2.5.
-std::string QuantumNumberText(double value) {
-  if (value == std::floor(value) && std::fabs(value) < 1e15)
-    return std::to_string(static_cast<long long>(value));
-  return TextOf(py::float_(value));
-}
-
-// Refuses an empty list and one that asks for a value twice, as rovib-levels does.
-template <typename Value> void CheckList(const std::vector<Value> &values, const char *name) {
-  if (values.empty())
-    throw LevelError(std::string(name) + " must not be empty");
-  std::vector<Value> sorted = values;
-  std::sort(sorted.begin(), sorted.end());
-  const auto twice = std::adjacent_find(sorted.begin(), sorted.end());
-  if (twice != sorted.end())
-    throw LevelError(std::string(name) + " asks for " +
-                     QuantumNumberText(static_cast<double>(*twice)) + " twice");
-}
-
-// A range "FIRST..LAST" read by the library's `parse`, its message prefixed with `name`.
-template <typename Parse> auto RangeOf(const py::object &text, const char *name, Parse parse) {
-  try {
-    return parse(text.cast<std::string>());
-  } catch (const LevelError &error) {
-    throw LevelError(std::string(name) + ": " + error.what());
-  }
-}
-
-// J: a number, a sequence of numbers, or a range "FIRST..LAST" as in rovib-levels' input.
-std::vector<double> RotationalNumbersOf(const py::object &J) {
-  std::vector<double> values =
-      py::isinstance<py::str>(J)
-          ? RangeOf(J, "J", levels::RotationalRange)
-          : ListOf(J, "J", "J must be a number, a sequence of numbers or a range such as \"0..40\"",
-                   "J must be a number", "J must be numbers", NumberOf);
-  CheckList(values, "J");
-  return values;
-}
-
-// v: "all", a whole number, a sequence of whole numbers or a range "FIRST..LAST".
-std::optional<std::vector<int>> VibrationalNumbersOf(const py::object &v) {
-  if (py::isinstance<py::str>(v) && v.cast<std::string>() == "all")
-    return std::nullopt;
-  std::vector<int> values =
-      py::isinstance<py::str>(v)
-          ? RangeOf(v, "v", levels::VibrationalRange)
-          : ListOf(v, "v", "v must be \"all\", a whole number or a sequence of whole numbers",
-                   "v must be a whole number", "v must be whole numbers", WholeOf);
-  CheckList(values, "v");
-  return values;
-}
-
-std::optional<levels::GridSpec> GridOf(const py::object &grid) {
-  if (grid.is_none())
-    return std::nullopt;
-  const char *r_min_rule = "grid's r_min must be a number (angstrom)";
-  const char *r_max_rule = "grid's r_max must be a number (angstrom)";
-  const char *intervals_rule = "grid's intervals must be a whole number";
-  levels::GridSpec result;
-  if (py::isinstance<py::dict>(grid)) {
-    const auto keys = grid.cast<py::dict>();
-    for (const auto item : keys) {
-      const auto key = TextOf(item.first);
-      if (key != "r_min" && key != "r_max" && key != "intervals")
-        throw py::value_error("grid has no key \"" + key + "\" (r_min, r_max, intervals)");
-    }
-    if (!keys.contains("r_min") || !keys.contains("r_max") || !keys.contains("intervals"))
-      throw py::value_error("grid needs r_min, r_max (angstrom) and intervals");
-    result.r_min = NumberOf(keys["r_min"], r_min_rule);
-    result.r_max = NumberOf(keys["r_max"], r_max_rule);
-    result.intervals = WholeOf(keys["intervals"], intervals_rule);
-    return result;
-  }
-  const char *shape = "grid must be (r_min, r_max, intervals) or a dict of those keys";
-  if (py::isinstance<py::str>(grid) || !py::isinstance<py::sequence>(grid))
-    throw py::type_error(std::string(shape) + ", not " + py::repr(grid).cast<std::string>());
-  const auto items = grid.cast<py::sequence>();
-  if (items.size() != 3)
-    throw py::value_error(shape);
-  result.r_min = NumberOf(items[0], r_min_rule);
-  result.r_max = NumberOf(items[1], r_max_rule);
-  result.intervals = WholeOf(items[2], intervals_rule);
-  return result;
-}
-
 levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const py::object &grid,
                                const py::object &tolerance, const py::object &jobs,
                                bool wavefunctions, bool quasibound = false) {
@@ -225,55 +66,6 @@ levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const p
   request.wavefunctions = wavefunctions;
   request.quasibound = quasibound;
   return request;
-}
-
-// compute(cancel) on a thread of its own, with the interpreter's lock released, while this thread
-// wakes every 50 ms to run the signal handlers with the lock held: when one raises (Ctrl-C's
-// KeyboardInterrupt), `cancel` is set, the computation stops at its next sweep, and the handler's
-// exception is raised once the thread has ended. `asked` is polled at the same wake-ups (and once
-// before the start), and stops the computation the same way with levels::Cancelled. Where no
-// thread can start, on this one.
-template <typename Compute> auto Interruptible(const CancelRequest &asked, Compute compute) {
-  using Result = decltype(compute(nullptr));
-  const int asked_before = asked.Poll();
-  if (asked_before != 0) {
-    if (asked_before < 0)
-      throw py::error_already_set();
-    throw levels::Cancelled();
-  }
-  std::atomic<bool> cancel{false};
-  std::packaged_task<Result()> task([&] { return compute(&cancel); });
-  std::future<Result> result = task.get_future();
-  bool interrupted = false, cancelled = false;
-  {
-    const py::gil_scoped_release unlocked;
-    std::thread worker;
-    try {
-      worker = std::thread(std::move(task));
-    } catch (const std::system_error &) {
-      return compute(nullptr);
-    }
-    while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-      const py::gil_scoped_acquire locked;
-      if (PyErr_CheckSignals() != 0) {
-        interrupted = true;
-        cancel = true;
-        break;
-      }
-      const int poll = asked.Poll();
-      if (poll != 0) {
-        (poll < 0 ? interrupted : cancelled) = true;
-        cancel = true;
-        break;
-      }
-    }
-    worker.join();
-  }
-  if (interrupted)
-    throw py::error_already_set();
-  if (cancelled)
-    throw levels::Cancelled();
-  return result.get();
 }
 
 LevelTable Compute(const py::object &potential, double reduced_mass, levels::LevelRequest request,
@@ -314,9 +106,13 @@ std::string WarningText(const Level &level) {
 // [(v, J, reason) of each level missing], reduced_mass), for rovib.levels to wrap.
 py::tuple Levels(const py::object &potential, double reduced_mass, const py::object &J,
                  const py::object &v, const py::object &grid, const py::object &tolerance,
-                 const py::object &jobs, bool quasibound, const py::object &cancel) {
-  const LevelTable table = Compute(
-      potential, reduced_mass, RequestOf(J, v, grid, tolerance, jobs, false, quasibound), cancel);
+                 const py::object &jobs, bool quasibound, const py::object &cancel,
+                 const py::object &Lambda) {
+  levels::LevelRequest request = RequestOf(J, v, grid, tolerance, jobs, false, quasibound);
+  request.Omega = WholeOf(Lambda, "Lambda must be a whole number");
+  if (request.Omega < 0)
+    throw py::value_error("Lambda must be 0 or above");
+  const LevelTable table = Compute(potential, reduced_mass, request, cancel);
   WarnMissing(table);
   const auto n = static_cast<py::ssize_t>(table.levels.size());
   py::array_t<std::int64_t> vs(n), passes(n);
@@ -368,20 +164,21 @@ py::tuple Levels(const py::object &potential, double reduced_mass, const py::obj
 
 std::vector<Level> Ladder(const py::object &potential, double reduced_mass, const py::object &J,
                           const py::object &v, const py::object &grid, const py::object &tolerance,
-                          const py::object &jobs, const py::object &cancel) {
-  LevelTable table =
-      Compute(potential, reduced_mass, RequestOf(J, v, grid, tolerance, jobs, true), cancel);
+                          const py::object &jobs, bool quasibound, const py::object &cancel) {
+  LevelTable table = Compute(potential, reduced_mass,
+                             RequestOf(J, v, grid, tolerance, jobs, true, quasibound), cancel);
   WarnMissing(table);
   return std::move(table.levels);
 }
 
 Level OneLevel(const py::object &potential, double reduced_mass, const py::object &v,
                const py::object &J, const py::object &grid, const py::object &tolerance,
-               const py::object &cancel) {
+               bool quasibound, const py::object &cancel) {
   const py::int_ one_v(WholeOf(v, "v must be a whole number"));
   const py::float_ one_J(NumberOf(J, "J must be a number"));
-  LevelTable table = Compute(potential, reduced_mass,
-                             RequestOf(one_J, one_v, grid, tolerance, py::int_(1), true), cancel);
+  LevelTable table =
+      Compute(potential, reduced_mass,
+              RequestOf(one_J, one_v, grid, tolerance, py::int_(1), true, quasibound), cancel);
   if (table.levels.empty())
     throw std::runtime_error(table.missing.empty() ? "the level was not found"
                                                    : MissingText(table.missing.front()));

@@ -3,22 +3,20 @@
 // last bit; the computations run with the interpreter's lock released.
 #include "transitions.h"
 
+#include "call_support.h"
 #include "levels/dipole.h"
 #include "levels/levels.h"
 #include "levels/partition.h"
-#include "levels/ranges.h"
 #include "levels/transitions.h"
+#include "potentials.h"
 
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <future>
 #include <optional>
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -40,69 +38,17 @@ py::array_t<double> Array(const std::vector<double> &values) {
   return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
 }
 
-levels::PotentialForm PotentialOf(const py::object &potential) {
-  if (py::isinstance<levels::Morse>(potential))
-    return potential.cast<levels::Morse>();
-  if (py::isinstance<levels::Series>(potential))
-    return potential.cast<levels::Series>();
-  if (py::isinstance<levels::Points>(potential))
-    return potential.cast<levels::Points>();
-  throw py::type_error("the potential must be a rovib.Morse, rovib.Series or rovib.Points");
-}
-
-// J: a number, a sequence of numbers or a range "A..B", as rovib.levels takes it.
-std::vector<double> JOf(const py::object &J) {
-  if (py::isinstance<py::str>(J))
-    return levels::RotationalRange(J.cast<std::string>());
-  if (py::isinstance<py::bool_>(J))
-    throw py::type_error("J must be a number, a sequence of numbers or a range");
-  if (py::isinstance<py::int_>(J) || py::isinstance<py::float_>(J))
-    return {J.cast<double>()};
-  return Doubles(J, "J");
-}
-
-// v: "all", a whole number, a sequence of whole numbers or a range "A..B".
-std::optional<std::vector<int>> VOf(const py::object &v) {
-  if (py::isinstance<py::str>(v)) {
-    if (v.cast<std::string>() == "all")
-      return std::nullopt;
-    return levels::VibrationalRange(v.cast<std::string>());
-  }
-  std::vector<double> values =
-      py::isinstance<py::int_>(v) ? std::vector<double>{v.cast<double>()} : Doubles(v, "v");
-  std::vector<int> whole;
-  for (double value : values) {
-    if (!(std::isfinite(value) && value == std::floor(value) && value >= 0 && value < 1e9))
-      throw py::value_error("v must be whole numbers 0 or above");
-    whole.push_back(static_cast<int>(value));
-  }
-  return whole;
-}
-
 levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const py::object &grid,
                                const py::object &tolerance, const py::object &jobs, int Lambda) {
   levels::LevelRequest request;
-  request.J = JOf(J);
-  request.v = VOf(v);
-  if (!grid.is_none()) {
-    levels::GridSpec spec;
-    if (py::isinstance<py::dict>(grid)) {
-      const auto keys = grid.cast<py::dict>();
-      spec = {keys["r_min"].cast<double>(), keys["r_max"].cast<double>(),
-              keys["intervals"].cast<int>()};
-    } else {
-      const auto items = grid.cast<py::sequence>();
-      if (items.size() != 3)
-        throw py::value_error("grid must be (r_min, r_max, intervals) or a dict of those keys");
-      spec = {items[0].cast<double>(), items[1].cast<double>(), items[2].cast<int>()};
-    }
-    request.grid = spec;
-  }
+  request.J = RotationalNumbersOf(J);
+  request.v = VibrationalNumbersOf(v);
+  request.grid = GridOf(grid);
   if (!tolerance.is_none())
-    request.tolerance = tolerance.cast<double>();
+    request.tolerance = NumberOf(tolerance, "tolerance must be a number (cm-1)");
   request.jobs = jobs.is_none()
                      ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
-                     : jobs.cast<int>();
+                     : WholeOf(jobs, "jobs must be a whole number");
   if (request.jobs < 1)
     throw py::value_error("jobs must be at least 1");
   if (Lambda < 0)
@@ -144,45 +90,12 @@ struct Computed {
   levels::LineList list;
 };
 
-// compute(cancel) on a thread of its own with the lock released, this thread waking every 50 ms
-// to run the signal handlers: when one raises (Ctrl-C), `cancel` stops the level search at its
-// next sweep and the handler's exception is raised once the thread has ended (as the module's
-// level functions do). Where no thread can start, on this one.
-template <typename Work> auto Interruptible(Work compute) {
-  using Result = decltype(compute(nullptr));
-  std::atomic<bool> cancel{false};
-  std::packaged_task<Result()> task([&] { return compute(&cancel); });
-  std::future<Result> result = task.get_future();
-  bool interrupted = false;
-  {
-    const py::gil_scoped_release unlocked;
-    std::thread worker;
-    try {
-      worker = std::thread(std::move(task));
-    } catch (const std::system_error &) {
-      return compute(nullptr);
-    }
-    while (result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
-      const py::gil_scoped_acquire locked;
-      if (PyErr_CheckSignals() != 0) {
-        interrupted = true;
-        cancel = true;
-        break;
-      }
-    }
-    worker.join();
-  }
-  if (interrupted)
-    throw py::error_already_set();
-  return result.get();
-}
-
 Computed Compute(const py::object &potential, double reduced_mass, const py::object &dipole,
                  levels::LevelRequest request, const levels::StateInfo &state,
-                 const levels::TransitionRequest &lines) {
-  const levels::PotentialForm form = PotentialOf(potential);
+                 const levels::TransitionRequest &lines, const py::object &cancel_request) {
+  const levels::PotentialForm form = FormOf(potential);
   const levels::DipoleFunction function = DipoleOf(dipole);
-  return Interruptible([&](const std::atomic<bool> *cancel) {
+  return Interruptible(CancelRequest(cancel_request), [&](const std::atomic<bool> *cancel) {
     request.cancel = cancel;
     Computed computed;
     computed.table = levels::ComputeLevels(form, reduced_mass, request);
@@ -206,8 +119,10 @@ py::dict Transitions(const py::object &potential, double reduced_mass, const py:
                      const py::object &tolerance, const py::object &jobs, int Lambda,
                      const py::object &nuclear_spin_weights, double abundance,
                      const std::string &energy_origin, double min_A, double min_intensity,
-                     const py::object &dv_max, const std::string &branches) {
-  const levels::LevelRequest request = RequestOf(J, v, grid, tolerance, jobs, Lambda);
+                     const py::object &dv_max, const std::string &branches, bool quasibound,
+                     const py::object &cancel) {
+  levels::LevelRequest request = RequestOf(J, v, grid, tolerance, jobs, Lambda);
+  request.quasibound = quasibound;
   levels::StateInfo state;
   state.Lambda = Lambda;
   state.weights = WeightsOf(nuclear_spin_weights);
@@ -226,7 +141,7 @@ py::dict Transitions(const py::object &potential, double reduced_mass, const py:
   lines.Q = branches.find('Q') != std::string::npos;
   lines.R = branches.find('R') != std::string::npos;
   lines.jobs = request.jobs;
-  const Computed computed = Compute(potential, reduced_mass, dipole, request, state, lines);
+  const Computed computed = Compute(potential, reduced_mass, dipole, request, state, lines, cancel);
   WarnMissing(computed.table);
   const auto &levels = computed.table.levels;
   const auto &list = computed.list;
@@ -277,7 +192,8 @@ py::dict Lifetimes(const py::object &potential, double reduced_mass, const py::o
   levels::TransitionRequest lines;
   lines.origin = OriginOf(energy_origin);
   lines.jobs = request.jobs;
-  const Computed computed = Compute(potential, reduced_mass, dipole, request, state, lines);
+  const Computed computed =
+      Compute(potential, reduced_mass, dipole, request, state, lines, py::none());
   WarnMissing(computed.table);
   const auto &levels = computed.table.levels;
   const auto n = static_cast<py::ssize_t>(levels.size());
@@ -445,7 +361,7 @@ void DefineTransitions(py::module_ &m) {
         "v"_a = "all", "T"_a = 296.0, "grid"_a = none, "tolerance"_a = none, "jobs"_a = none,
         "Lambda"_a = 0, "nuclear_spin_weights"_a = none, "abundance"_a = 1.0,
         "energy_origin"_a = "potential", "min_A"_a = 0.0, "min_intensity"_a = 0.0,
-        "dv_max"_a = none, "branches"_a = "PQR",
+        "dv_max"_a = none, "branches"_a = "PQR", "quasibound"_a = false, "cancel"_a = none,
         "The line list of one state as rovib-levels --transitions prints it: a dict of numpy "
         "arrays, one per column (v_upper J_upper v_lower J_lower E_upper E_lower wavenumber "
         "branch moment honl_london A intensity), by upper level then lower level.");

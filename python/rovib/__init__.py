@@ -265,7 +265,7 @@ def _jobs(jobs):
 
 
 def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, jobs=None,
-           quasibound=False, cancel=None):
+           quasibound=False, cancel=None, Lambda=0):
     """The table of levels of a potential, as ``rovib-levels`` computes it.
 
     Parameters
@@ -297,6 +297,9 @@ def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
         another thread), a ``distributed.Event``, `rovib.dask.cancel_flag()`, or a function
         returning True to stop. The calling thread polls it every 50 ms (and once at the start);
         what the poll raises stops the computation and is raised.
+    Lambda : int, default 0
+        The state's Lambda (= Omega for a singlet), as for `transitions`: the centrifugal term
+        is J(J+1) - Omega^2, and every J must be at least Omega.
 
     Returns
     -------
@@ -335,7 +338,7 @@ def levels(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
     [1.922905, 1.92288, 1.922831]
     """
     return LevelTable(*_rovib.levels(potential, reduced_mass, J, v, grid, tolerance, _jobs(jobs),
-                                     bool(quasibound), cancel))
+                                     bool(quasibound), cancel, Lambda))
 
 
 class IsotopologueTable(LevelTable):
@@ -465,7 +468,7 @@ def isotopologues(potential, atoms, J=0, v="all", grid=None, tolerance=None, job
 
 
 def ladder(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, jobs=None,
-           cancel=None):
+           quasibound=False, cancel=None):
     """The levels of `levels`, each with its wave function.
 
     Parameters
@@ -484,6 +487,9 @@ def ladder(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
         As for `levels`.
     jobs : int, optional
         As for `levels`.
+    quasibound : bool, default False
+        As for `levels`: also the levels above the asymptote behind each J's centrifugal
+        barrier, each with its ``width`` and ``quasibound``.
     cancel : object with is_set(), or callable, optional
         As for `levels`.
 
@@ -509,10 +515,12 @@ def ladder(potential, reduced_mass, J=0, v="all", grid=None, tolerance=None, job
     >>> [(level.v, round(level.E, 4)) for level in rovib.ladder(co, 6.856208638, v=range(3))]
     [(0, 1081.5847), (1, 3224.8217), (2, 5341.482)]
     """
-    return _rovib.ladder(potential, reduced_mass, J, v, grid, tolerance, _jobs(jobs), cancel)
+    return _rovib.ladder(potential, reduced_mass, J, v, grid, tolerance, _jobs(jobs),
+                         bool(quasibound), cancel)
 
 
-def level(potential, reduced_mass, v=0, J=0.0, grid=None, tolerance=None, cancel=None):
+def level(potential, reduced_mass, v=0, J=0.0, grid=None, tolerance=None, quasibound=False,
+          cancel=None):
     """One level, with its wave function.
 
     Parameters
@@ -529,6 +537,9 @@ def level(potential, reduced_mass, v=0, J=0.0, grid=None, tolerance=None, cancel
         As for `levels`.
     tolerance : float, optional
         As for `levels`.
+    quasibound : bool, default False
+        Also seek the level above the asymptote behind J's centrifugal barrier, as `levels`
+        does; without it such a level is not found.
     cancel : object with is_set(), or callable, optional
         As for `levels`.
 
@@ -552,7 +563,7 @@ def level(potential, reduced_mass, v=0, J=0.0, grid=None, tolerance=None, cancel
     >>> lv.v, lv.J, round(lv.E, 4), lv.r.shape == lv.psi.shape
     (3, 2.0, 7442.7998, True)
     """
-    return _rovib.level(potential, reduced_mass, v, J, grid, tolerance, cancel)
+    return _rovib.level(potential, reduced_mass, v, J, grid, tolerance, bool(quasibound), cancel)
 
 
 def overlap(a, b, operator=None):
@@ -627,7 +638,7 @@ def franck_condon(lower, upper):
 def transitions(potential, reduced_mass, dipole, J=0, v="all", T=296.0, grid=None, tolerance=None,
                 jobs=None, Lambda=0, nuclear_spin_weights=None, abundance=1.0,
                 energy_origin="potential", min_A=0.0, min_intensity=0.0, dv_max=None,
-                branches="PQR"):
+                branches="PQR", quasibound=False, cancel=None):
     """The line list of one state, as ``rovib-levels --transitions`` computes it.
 
     Every line between the levels of `J` and `v` that the selection rules allow (dJ = +-1, and 0
@@ -637,7 +648,7 @@ def transitions(potential, reduced_mass, dipole, J=0, v="all", T=296.0, grid=Non
 
     Parameters
     ----------
-    potential : Morse, Series or Points
+    potential : Morse, Series, Points, Mlr, Emo, LennardJones, Dunham or Rkr
         The curve.
     reduced_mass : float
         The reduced mass, u.
@@ -671,6 +682,10 @@ def transitions(potential, reduced_mass, dipole, J=0, v="all", T=296.0, grid=Non
         Keep the lines of abs(v' - v'') at most this.
     branches : str, default "PQR"
         The branches kept.
+    quasibound : bool, default False
+        As for `levels`: the levels behind each J's centrifugal barrier take part too.
+    cancel : object with is_set(), or callable, optional
+        As for `levels`.
 
     Returns
     -------
@@ -687,6 +702,10 @@ def transitions(potential, reduced_mass, dipole, J=0, v="all", T=296.0, grid=Non
         An argument of a wrong value, named in the message.
     TypeError
         A potential or a dipole of another type.
+    KeyboardInterrupt
+        Ctrl-C (or another signal handler's exception) stops the computation.
+    Cancelled
+        ``cancel`` was set.
 
     Examples
     --------
@@ -699,7 +718,8 @@ def transitions(potential, reduced_mass, dipole, J=0, v="all", T=296.0, grid=Non
     """
     return _rovib.transitions(potential, reduced_mass, dipole, J, v, T, grid, tolerance,
                               _jobs(jobs), Lambda, nuclear_spin_weights, abundance,
-                              energy_origin, min_A, min_intensity, dv_max, branches)
+                              energy_origin, min_A, min_intensity, dv_max, branches,
+                              bool(quasibound), cancel)
 
 
 def lifetimes(potential, reduced_mass, dipole, J=0, v="all", grid=None, tolerance=None, jobs=None,

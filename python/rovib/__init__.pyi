@@ -270,6 +270,7 @@ def levels(
     jobs: Optional[int] = None,
     quasibound: bool = False,
     cancel: _Cancel = None,
+    Lambda: int = 0,
 ) -> LevelTable: ...
 def ladder(
     potential: _Potential,
@@ -279,6 +280,7 @@ def ladder(
     grid: _GridArgument = None,
     tolerance: Optional[float] = None,
     jobs: Optional[int] = None,
+    quasibound: bool = False,
     cancel: _Cancel = None,
 ) -> List[Level]: ...
 def level(
@@ -288,6 +290,7 @@ def level(
     J: float = 0.0,
     grid: _GridArgument = None,
     tolerance: Optional[float] = None,
+    quasibound: bool = False,
     cancel: _Cancel = None,
 ) -> Level: ...
 def overlap(
@@ -330,6 +333,8 @@ def transitions(
     min_intensity: float = 0.0,
     dv_max: Optional[int] = None,
     branches: str = "PQR",
+    quasibound: bool = False,
+    cancel: _Cancel = None,
 ) -> Dict[str, numpy.ndarray]: ...
 def lifetimes(
     potential: _Potential,

@@ -237,6 +237,10 @@ void FormTraits<Mlr>::Check(const Mlr &mlr) {
   for (std::size_t i = 0; i < mlr.m.size(); ++i)
     if (mlr.m[i] < 1 || !std::isfinite(mlr.C[i]))
       throw LevelError("mlr potential: each m must be 1 or more and each C finite");
+  for (std::size_t i = 1; i < mlr.m.size(); ++i)
+    if (mlr.m[i] <= mlr.m[i - 1])
+      throw LevelError("mlr potential: the powers m must increase: m = " +
+                       std::to_string(mlr.m[i]) + " follows m = " + std::to_string(mlr.m[i - 1]));
   if (mlr.damping == Damping::TangToennies && !(mlr.damping_b && IsPositive(*mlr.damping_b)))
     throw LevelError("mlr potential: the tang-toennies damping needs damping_b (1/angstrom)");
   const double at_re = MlrLongRange(mlr, mlr.re);

@@ -274,6 +274,28 @@ double ListTop(const Curve &curve, double Bc, const std::vector<int> &wanted, do
   return std::min(Ecap, curve.VWell() + depth * (1 - empty * empty));
 }
 
+// HoldingGrid with its step h0 = PilotStep(curve, Bc) known.
+GridSpec HoldingGridOfStep(const Curve &curve, double Bc, double h0) {
+  const double Ecap = curve.Asymptote() - kUnfittedBindingFraction * curve.Depth();
+  GridSpec grid;
+  GridEnds(curve, Bc, Ecap, kTailDecay, grid.r_min, grid.r_max);
+  grid.intervals = Intervals(grid.r_min, grid.r_max, h0);
+  return grid;
+}
+
+// The WKB action at which the grid may cut the tail of the top level of "all", bound by `binding`
+// (cm-1) at its turning point: a wall where its action reaches S costs it about
+// Bc kappa psi_t^2 exp(-2 S) / 2 (kappa, the decay rate, below that of the asymptote; psi_t^2, its
+// density at the turning point, below 1 per angstrom), kept below kTopTailMargin of the tolerance,
+// with an action of kLeastTopDecay at least and kTailDecay at most.
+constexpr double kTopTailMargin = 1e-2;
+constexpr double kLeastTopDecay = 6;
+double TopTailDecay(double Bc, double binding, double tolerance) {
+  const double kappa = std::sqrt(std::max(binding, 0.0) / Bc);
+  const double needed = 0.5 * std::log(Bc * kappa / (kTopTailMargin * tolerance));
+  return std::isfinite(needed) ? std::clamp(needed, kLeastTopDecay, kTailDecay) : kTailDecay;
+}
+
 } // namespace
 
 void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_min, double &r_max) {
@@ -297,13 +319,7 @@ int WkbBoundCount(const Curve &curve, double Bc, double x, int samples) {
 }
 
 GridSpec HoldingGrid(const Curve &curve, double Bc) {
-  const double depth = curve.Depth();
-  const double Ecap = curve.Asymptote() - kUnfittedBindingFraction * depth;
-  GridSpec grid;
-  GridEnds(curve, Bc, Ecap, kTailDecay, grid.r_min, grid.r_max);
-  const double h0 = PilotStep(curve, Bc);
-  grid.intervals = Intervals(grid.r_min, grid.r_max, h0);
-  return grid;
+  return HoldingGridOfStep(curve, Bc, PilotStep(curve, Bc));
 }
 
 GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request) {
@@ -319,7 +335,7 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   // A list is first sought on the points of the grid that holds every level up to where the
   // tails of a guess above its highest level end; on the whole grid when those do not hold all
   // the list's levels below the guess (and the samples' ceiling).
-  const GridSpec holding = HoldingGrid(curve, Bc);
+  const GridSpec holding = HoldingGridOfStep(curve, Bc, h0);
   double r_min = holding.r_min, r_max = holding.r_max;
   std::optional<CoarsePilot> pilot;
   if (request.v) {
@@ -362,12 +378,13 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   // tail, where U - E >= V - E, is no longer than that of V at its energy. The step stays the
   // one measured on the holding grid's range, and so do the points the two grids share.
   double level_r_max = r_max;
+  double top_decay = kTailDecay; // where the grid cuts the top level's tail
   if (!request.v && highest != coarse.levels.end()) {
     double level_r_min = 0;
-    GridEnds(
-        curve, Bc,
-        std::max(highest->E, TopLevelAt(curve, Bc, holding, h0, x_max, tolerance, request.cancel)),
-        kTailDecay, level_r_min, level_r_max);
+    const double top_energy =
+        std::max(highest->E, TopLevelAt(curve, Bc, holding, h0, x_max, tolerance, request.cancel));
+    top_decay = TopTailDecay(Bc, curve.Asymptote() - top_energy, request.tolerance);
+    GridEnds(curve, Bc, top_energy, top_decay, level_r_min, level_r_max);
   }
 
   // Numerov's error c h^4 of sample levels from the pilot grids h0 and h0/2.
@@ -444,6 +461,10 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
   if (choice.grid.intervals == kMostIntervals)
     choice.notes.push_back("grid: capped at " + std::to_string(kMostIntervals) +
                            " intervals: the step is coarser than the tolerance wants");
+  if (!request.v && top_decay < kTailDecay)
+    choice.notes.push_back("grid: the outer end where the top level's tail's WKB action reaches " +
+                           Text(top_decay, 3) +
+                           ": a wall there costs it less than 1e-2 of the tolerance");
   if (!request.v)
     choice.notes.push_back("grid: levels bound by less than " +
                            Text(kUnfittedBindingFraction * depth, kNoteDigits) +

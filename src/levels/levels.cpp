@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -30,6 +31,10 @@ namespace {
 
 constexpr double kNearAsymptoteFraction = 1e-3; // of the well depth
 constexpr double kCoarseStep = 0.3;             // h k at the bottom of the well
+// The first-order wave function's size |psi1| / |psi0| above which a level's series in J(J+1)
+// diverges before J(J+1) = 0.5 (a partner the rotation couples to lies that close): its Dv and
+// Hv are NaN then, not the huge, meaningless quotients by the gap.
+constexpr double kNearPartnerSize = 1;
 
 // The shortest text that reads back as `value`: a constant as the program holds it.
 std::string ExactText(double value) {
@@ -267,6 +272,10 @@ Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLeve
     level.warnings.push_back("rounding");
   if (found.degenerate)
     level.warnings.push_back("degenerate");
+  else if (constants.first_order_size > kNearPartnerSize)
+    level.warnings.push_back("near-partner");
+  if (request.constants && (found.degenerate || constants.first_order_size > kNearPartnerSize))
+    level.Dv = level.Hv = std::numeric_limits<double>::quiet_NaN();
   // The share of the level beyond a table's points, where the curve is only its extension.
   // (The points beyond a table are a stretch at each end of the region.)
   double beyond_table = 0;
@@ -355,7 +364,8 @@ std::optional<std::string> AboveTheBound(const Curve &curve, double Bc,
 std::string BarrierNote(const QuasiboundLadder &quasi, double J, bool series) {
   if (series)
     return "barrier: J = " + Text(J) +
-           ": quasibound levels are not sought for a series, whose own barrier bounds its levels";
+           ": quasibound levels are not sought for a polynomial (a series or Dunham's expansion), "
+           "whose own barrier bounds its levels";
   if (!quasi.barrier.found)
     return "barrier: J = " + Text(J) + ": no centrifugal barrier above the asymptote";
   return "barrier: J = " + Text(J) + ": top " + Text(quasi.barrier.top) + " cm-1 at " +

@@ -34,15 +34,27 @@ bool AllowedStretch(const RadialProblem &problem, double E, int &first, int &las
   const auto &suffix = problem.suffix_min;
   if (problem.Last() < kFewestRegionIntervals || !(prefix.back() < E))
     return false;
-  // prefix_min falls with i: the first index where it is below E.
-  first = static_cast<int>(
+  const int block = RadialProblem::kMinimaBlock;
+  const int blocks = static_cast<int>(prefix.size());
+  // prefix_min falls with the block: the first block whose minimum is below E, and in it the
+  // first index where U is (every earlier one lies at or above E).
+  const int first_block = static_cast<int>(
       std::partition_point(prefix.begin(), prefix.end(), [E](double u) { return !(u < E); }) -
       prefix.begin());
-  // suffix_min rises with i: the last index where it is below E.
-  last = static_cast<int>(
-             std::partition_point(suffix.begin(), suffix.end(), [E](double u) { return u < E; }) -
-             suffix.begin()) -
-         1;
+  // suffix_min rises with the block: the last block whose minimum is below E.
+  const int last_block = static_cast<int>(std::partition_point(suffix.begin(), suffix.end(),
+                                                               [E](double u) { return u < E; }) -
+                                          suffix.begin()) -
+                         1;
+  if (first_block >= blocks || last_block < 0)
+    return false;
+  const double *U = problem.U.data();
+  first = first_block * block;
+  while (!(U[Index(first)] < E))
+    ++first;
+  last = std::min(problem.Last(), (last_block + 1) * block - 1);
+  while (!(U[Index(last)] < E))
+    --last;
   return true;
 }
 
@@ -69,14 +81,20 @@ RadialProblem MakeProblem(const std::vector<double> &V, double r_min, double h, 
     if (!(problem.U[i] < kHighestU))
       problem.U[i] = kHighestU;
   }
-  problem.prefix_min.resize(n);
-  problem.suffix_min.resize(n);
-  problem.prefix_min[0] = problem.U[0];
-  for (std::size_t i = 1; i < n; ++i)
-    problem.prefix_min[i] = std::min(problem.prefix_min[i - 1], problem.U[i]);
-  problem.suffix_min[n - 1] = problem.U[n - 1];
-  for (std::size_t i = n - 1; i-- > 0;)
-    problem.suffix_min[i] = std::min(problem.suffix_min[i + 1], problem.U[i]);
+  const std::size_t block = RadialProblem::kMinimaBlock;
+  const std::size_t blocks = (n + block - 1) / block;
+  problem.prefix_min.resize(blocks);
+  problem.suffix_min.resize(blocks);
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const auto begin = problem.U.begin() + static_cast<std::ptrdiff_t>(b * block);
+    const auto end = problem.U.begin() + static_cast<std::ptrdiff_t>(std::min(n, (b + 1) * block));
+    problem.prefix_min[b] = *std::min_element(begin, end);
+  }
+  problem.suffix_min = problem.prefix_min;
+  for (std::size_t b = 1; b < blocks; ++b)
+    problem.prefix_min[b] = std::min(problem.prefix_min[b - 1], problem.prefix_min[b]);
+  for (std::size_t b = blocks - 1; b-- > 0;)
+    problem.suffix_min[b] = std::min(problem.suffix_min[b + 1], problem.suffix_min[b]);
   return problem;
 }
 

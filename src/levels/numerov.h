@@ -12,13 +12,16 @@ namespace rovib::levels {
 struct RadialProblem {
   double r_min = 0;
   double h = 0;
-  double Bc = 0;                  // hbar^2/(2 mu), cm-1 angstrom^2
-  double x = 0;                   // J(J+1)
-  std::vector<double> U;          // cm-1
-  std::vector<double> B;          // Bc / r^2, cm-1
-  std::vector<double> prefix_min; // min of U over 0..i
-  std::vector<double> suffix_min; // min of U over i..last
-  double scale = 0;               // h^2 / (12 Bc), per cm-1
+  double Bc = 0;         // hbar^2/(2 mu), cm-1 angstrom^2
+  double x = 0;          // J(J+1)
+  std::vector<double> U; // cm-1
+  std::vector<double> B; // Bc / r^2, cm-1
+  // By blocks of kMinimaBlock points: prefix_min[b] the min of U over blocks 0..b, suffix_min[b]
+  // over blocks b..last (prefix_min.back() is the min of U over the grid).
+  static constexpr int kMinimaBlock = 16;
+  std::vector<double> prefix_min;
+  std::vector<double> suffix_min;
+  double scale = 0; // h^2 / (12 Bc), per cm-1
 
   int Last() const { return static_cast<int>(U.size()) - 1; }
   double R(int i) const { return r_min + i * h; }

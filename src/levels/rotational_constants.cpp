@@ -9,6 +9,7 @@
 // with psi1 made orthogonal to phi0 (Wigner's 2n + 1 rule on the left and right vectors).
 #include "levels/rotational_constants.h"
 
+#include <cmath>
 #include <cstddef>
 
 namespace rovib::levels {
@@ -50,8 +51,13 @@ RotationalConstants ComputeRotationalConstants(const RadialProblem &problem,
 
   // E2 = phi0 K (B - Bv) psi1 / n, and Hv's phi1 K (B - Bv) psi1 and phi1 K psi0 with the left
   // vector's first-order part phi1 = d(G psi)/dx = G psi1 + dG/dx psi0.
-  for (std::size_t k = 0; k < n; ++k)
+  double size0 = 0, size1 = 0;
+  for (std::size_t k = 0; k < n; ++k) {
     p1[k] -= overlap * p0[k];
+    size0 += p0[k] * p0[k];
+    size1 += p1[k] * p1[k];
+  }
+  constants.first_order_size = std::sqrt(size1 / size0);
   auto coupled1 = [&](std::size_t k) { return (B[k] - Bv) * p1[k]; };
   double E2 = 0, phi1_coupled = 0, phi1_psi0 = 0;
   double c_before = coupled1(0), c_here = n > 1 ? coupled1(1) : 0.0;

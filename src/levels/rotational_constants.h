@@ -12,6 +12,9 @@ namespace rovib::levels {
 
 struct RotationalConstants {
   double Bv = 0, Dv = 0, Hv = 0;
+  // |psi1| / |psi0|: about 1 / (2 rho) for a level whose series in J(J+1) has radius rho, set by
+  // the nearest level the rotation couples to it divided by that coupling.
+  double first_order_size = 0;
 };
 
 // The constants of `level`, found on `problem`; `psi1` is a buffer reused from call to call.

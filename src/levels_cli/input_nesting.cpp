@@ -22,8 +22,11 @@ public:
     while (at_ < text_.size()) {
       const char c = text_[at_];
       if (c == '"' || c == '\'') {
+        if (!QuoteMayOpen())
+          RefuseNonAsciiAhead();
         line_start_ = false;
         SkipString(c);
+        last_ = c;
         continue; // a quoted key part keeps the dotted key going
       }
       if (c == '#') {
@@ -37,6 +40,25 @@ public:
   }
 
 private:
+  // Whether a string may begin here: as a value (after =, [ or a comma), as a key or a key's part
+  // (at a line's start, after { or a dot). Anywhere else the input is no TOML, and the parser
+  // need not read what follows as the string this scan would skip.
+  bool QuoteMayOpen() const {
+    return last_ == '\n' || last_ == '=' || last_ == '[' || last_ == '{' || last_ == ',' ||
+           last_ == '.';
+  }
+
+  // After a quote that opens no string, a character other than ASCII anywhere ahead may reach
+  // the parser outside a string: refused here, at the quote, as the rule below says.
+  void RefuseNonAsciiAhead() const {
+    for (std::size_t k = at_; k < text_.size(); ++k)
+      if (static_cast<unsigned char>(text_[k]) >= 0x80)
+        throw InputError(fmt::format("{}:{}:{}: a quote where no string may begin, with a "
+                                     "character that is not ASCII after it (TOML allows such "
+                                     "characters only in strings and remarks)",
+                                     path_, line_, column_));
+  }
+
   // The depth of what the cursor stands in: the table of the last header (or the top), the open
   // arrays and inline tables with the keys that hold them, and the dotted key being read.
   int Depth() const { return (open_.empty() ? header_ : open_.back()) + key_ + run_; }
@@ -50,6 +72,8 @@ private:
                                    path_, line_, column_));
     const bool starts_line = line_start_;
     line_start_ = false;
+    if (c == '\n' ? open_.empty() : (c != ' ' && c != '\t' && c != '\r'))
+      last_ = c; // within an array or an inline table a line's end is white space
     if (c == '.') {
       ++run_;
       if (in_header_)
@@ -134,8 +158,9 @@ private:
   int header_ = 0;        // the depth of the table of the last header
   int header_parts_ = 0;  // the dots of the header being read
   bool in_header_ = false, line_start_ = true;
-  int key_ = 0; // the dots of the key whose value is being read
-  int run_ = 0; // the dots of the dotted key being read
+  int key_ = 0;      // the dots of the key whose value is being read
+  int run_ = 0;      // the dots of the dotted key being read
+  char last_ = '\n'; // the last character outside strings and remarks but white space
 };
 
 } // namespace

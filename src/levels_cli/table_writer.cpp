@@ -160,7 +160,8 @@ std::vector<std::string> TableNotes(const levels::LevelTable &table, const Table
        "Numerov's error), extrapolated (part of the level lies beyond the points of a table), "
        "interpolation (a table's spline may move the level by more than the tolerance), "
        "degenerate (no node count tells this level from its partner in another well: both have "
-       "one energy)"});
+       "one energy, and Dv and Hv are not given), near-partner (a level the rotation couples to "
+       "lies so near that the series in J(J+1) diverges before J = 1: Dv and Hv are not given)"});
   if (table.quasibound)
     notes.push_back("width: FWHM in cm-1 (0 for a bound level); quasibound: 1 for a level above "
                     "the asymptote behind the centrifugal barrier; warning near-barrier-top: "

@@ -243,5 +243,45 @@ TEST(DoubleWell, EachLevelsWaveFunctionLiesInItsOwnWell) {
   }
 }
 
+bool Warned(const Level &level, const std::string &word) {
+  return std::find(level.warnings.begin(), level.warnings.end(), word) != level.warnings.end();
+}
+
+// Dv and Hv of a tunnelling pair are quotients by the pair's splitting (1e-5 cm-1 and less
+// here): the series in J(J+1) diverges long before J = 1, so they are NaN with a warning, and
+// Bv, an expectation value, stays. The tilted well's levels have no near partner: their Dv is
+// the curvature of the energies of J = 0..3.
+TEST(DoubleWell, NearPartnersGiveNoDvOrHv) {
+  LevelRequest request;
+  request.v = std::vector<int>();
+  for (int v = 0; v <= 13; ++v)
+    request.v->push_back(v);
+  const LevelTable pairs = ComputeLevels(DoubleWell(0), kMass, request);
+  ASSERT_EQ(14u, pairs.levels.size());
+  for (const Level &level : pairs.levels) {
+    SCOPED_TRACE("v = " + std::to_string(level.v));
+    EXPECT_TRUE(Warned(level, "degenerate") != Warned(level, "near-partner"));
+    EXPECT_TRUE(std::isnan(level.Dv));
+    EXPECT_TRUE(std::isnan(level.Hv));
+    EXPECT_GT(level.Bv, 0.7);
+    EXPECT_LT(level.Bv, 1.9);
+  }
+  request.J = {0.0, 1.0, 2.0, 3.0};
+  const LevelTable tilted = ComputeLevels(DoubleWell(4000), kMass, request);
+  ASSERT_EQ(56u, tilted.levels.size());
+  for (std::size_t v = 0; v < 14; ++v) {
+    SCOPED_TRACE("v = " + std::to_string(v));
+    const Level &level = tilted.levels[v];
+    EXPECT_FALSE(Warned(level, "near-partner"));
+    double E[4];
+    for (std::size_t j = 0; j < 4; ++j)
+      E[j] = tilted.levels[14 * j + v].E;
+    // The cubic through E at x = 0, 2, 6, 12: its x^2 coefficient is -Dv.
+    const double d1 = (E[1] - E[0]) / 2, d2 = (E[2] - E[1]) / 4, d3 = (E[3] - E[2]) / 6;
+    const double c2 = (d2 - d1) / 6, c3 = ((d3 - d2) / 10 - c2) / 12;
+    EXPECT_NEAR(-(c2 - 8 * c3), level.Dv, 1e-3 * std::fabs(level.Dv) + 1e-9);
+  }
+}
+
 } // namespace
 } // namespace rovib::levels::testing

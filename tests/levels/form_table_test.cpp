@@ -368,6 +368,11 @@ TEST(LevelsFormTable, EachFormsBadParametersAreRefused) {
   undamped.damping = Damping::TangToennies;
   Mlr negative = Li2Mlr();
   negative.C = {-1e6, -1e7};
+  Mlr unsorted = Li2Mlr();
+  unsorted.m = {8, 6};
+  unsorted.C = {1.1263e8, 6.7190e6};
+  Mlr repeated = Li2Mlr();
+  repeated.m = {6, 6};
   Morse both{1000, 1, 1};
   both.we = 100;
   both.wexe = 1;
@@ -385,6 +390,8 @@ TEST(LevelsFormTable, EachFormsBadParametersAreRefused) {
       {unequal, "2 powers m but 1 coefficients C"},
       {undamped, "needs damping_b"},
       {negative, "u_LR(re)"},
+      {unsorted, "the powers m must increase: m = 6 follows m = 8"},
+      {repeated, "the powers m must increase: m = 6 follows m = 6"},
       {both, "not both"},
       {half, "we, wexe and re must be positive"},
       {empty, "no beta coefficients"},

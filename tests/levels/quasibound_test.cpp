@@ -264,5 +264,23 @@ TEST(Quasibound, ALevelWithinItsWidthOfTheTopIsFlaggedAndOneLiftedAboveTheTopByT
   EXPECT_NEAR(44991.46, top.E, 0.01);
 }
 
+// A polynomial bounds its levels by its own barrier: the note says so for Dunham's expansion as
+// for a series, without calling the expansion a series.
+TEST(Quasibound, APolynomialsBarrierNoteNamesItsForm) {
+  LevelRequest request;
+  request.v = std::vector<int>{0};
+  request.quasibound = true;
+  const LevelTable table =
+      ComputeLevels(Dunham{1.27455, 211115.98881125788, {-2.364519093869018, 3.664699016998417}},
+                    0.979593, request);
+  ASSERT_EQ(1u, table.levels.size());
+  const auto note = std::find_if(table.notes.begin(), table.notes.end(), [](const std::string &s) {
+    return s.rfind("barrier: J = 0: ", 0) == 0;
+  });
+  ASSERT_NE(table.notes.end(), note);
+  EXPECT_NE(std::string::npos, note->find("Dunham's expansion")) << *note;
+  EXPECT_EQ(std::string::npos, note->find("for a series")) << *note;
+}
+
 } // namespace
 } // namespace rovib::levels::testing

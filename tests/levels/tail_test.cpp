@@ -4,6 +4,7 @@
 #include "levels/reference_levels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -38,6 +39,28 @@ TEST(Tails, TheTopLevelOfAllIsHeldByTheChosenGrid) {
     EXPECT_NEAR(MorseLevel(c.morse.De, c.morse.beta, c.mass, c.top), top.E, 1e-6);
     EXPECT_FALSE(Flagged(top, "tail-right"));
     EXPECT_LT(table.grid.r_max, c.most_r_max);
+  }
+}
+
+TEST(Tails, TheChosenEndCostsTheTopLevelOfAllLessThanAHundredthOfTheTolerance) {
+  // CO's v = 81 on the grid chosen for "all" and on the same step out twice as far, both
+  // converged far below the tolerance: the difference is what the chosen end costs it (at 1.6e-3
+  // the end sits where the action of its tail reaches 6, at 1e-4 about 8).
+  for (double tolerance : {1.6e-3, 1e-4}) {
+    SCOPED_TRACE("tolerance " + std::to_string(tolerance));
+    LevelRequest request;
+    request.tolerance = tolerance;
+    const GridSpec grid = ComputeLevels(kCO, kCOMass, request).grid;
+    request.tolerance = 1e-9;
+    request.v = std::vector<int>{81};
+    request.grid = grid;
+    const LevelTable chosen = ComputeLevels(kCO, kCOMass, request);
+    request.grid = GridSpec{grid.r_min, 2 * grid.r_max - grid.r_min, 2 * grid.intervals};
+    const LevelTable longer = ComputeLevels(kCO, kCOMass, request);
+    ASSERT_EQ(1u, chosen.levels.size());
+    ASSERT_EQ(1u, longer.levels.size());
+    EXPECT_LT(std::fabs(chosen.levels[0].E - longer.levels[0].E), 1e-2 * tolerance);
+    EXPECT_GT(std::fabs(chosen.levels[0].E - longer.levels[0].E), 0);
   }
 }
 

@@ -120,6 +120,15 @@ TEST(InputLimits, NestingDeeperThanTheLimitIsRefusedBeforeParsing) {
   EXPECT_EQ("",
             Refusal("[molecule]\nname = \"\xc2\xb5 \xd1\x9e\" # \xd1\x9e\nreduced_mass = 1.5\n" +
                     kMorse));
+  // A quote where no string may begin (found by the fuzz target): the parser need not read what
+  // follows as a string, so other than ASCII after it is refused at the quote.
+  EXPECT_EQ(0u, Refusal("molecule = { reduced_mass = 6.85a.aa\"\"\".a\xd6\x9e\xd1\x9e.W.a = 1 }\n")
+                    .find("in.toml:1:37: a quote where no string may begin"));
+  // Quoted keys and strings in a list spanning lines are strings as before: the parser reads the
+  // input and the reader names the key it does not know.
+  EXPECT_EQ(0u, Refusal("[molecule]\n\"name\" = \"\xc2\xb5\"\nreduced_mass = 1.5\n" + kMorse +
+                        "x = [\n  \"\xc2\xb5\",\n  '\xc2\xb5'\n]\n")
+                    .find("in.toml:9:1: potential.x: unknown key"));
   // Up to the limit, the parser reads it and the reader names what it is.
   EXPECT_EQ(0u, Refusal(Repeated("a.", 99) + "a = 1\n").find("in.toml:1:1: a: unknown key"));
   // Dots in strings, remarks and numbers are no key parts: a long name and a long list read.

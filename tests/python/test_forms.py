@@ -166,6 +166,14 @@ def test_a_forged_pickle_is_refused():
         restored.__setstate__(tuple([1.0] * 11))
 
 
+def test_a_long_table_repr_is_the_call_that_makes_it():
+    r = np.linspace(0.8, 3.0, 60)
+    points = rovib.Points(r, 4e4 * (1 - np.exp(-2.3 * (r - 1.13))) ** 2, tail="inverse-power",
+                          tail_m=[6, 8])
+    again = eval(repr(points), {"rovib": rovib})
+    at = np.linspace(0.7, 4.0, 35)
+    assert np.array_equal(again(at), points(at)) and repr(again) == repr(points)
+
 def test_the_centrifugal_term_needs_the_mass():
     with pytest.raises(ValueError, match="needs the reduced_mass"):
         rovib.LennardJones(De=99.5, re=3.757)(4.0, J=2)

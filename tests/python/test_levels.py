@@ -297,3 +297,28 @@ def test_quasibound_levels_carry_rovib_levels_widths_to_the_last_bit(rovib_level
     level = rovib.ladder(rovib.Morse(39913.14898232094, 0.74144, 1.9044230222853424), 0.503912516,
                          J=[26])[-1]
     assert level.width == 0 and not level.quasibound
+    behind = rovib.ladder(rovib.Morse(39913.14898232094, 0.74144, 1.9044230222853424), 0.503912516,
+                          J=[26], quasibound=True)
+    assert [lv.width for lv in behind] == list(table["width"])
+    assert [lv.v for lv in behind if lv.quasibound] == [5, 6]
+    one = rovib.level(rovib.Morse(39913.14898232094, 0.74144, 1.9044230222853424), 0.503912516,
+                      v=6, J=26, quasibound=True)
+    # Alone, its grid is its own: the same level to the tolerance.
+    assert one.quasibound and one.width == pytest.approx(table["width"][6], rel=1e-6)
+    assert one.E == pytest.approx(table["E"][6], abs=1e-6)
+    with pytest.raises(RuntimeError):
+        rovib.level(rovib.Morse(39913.14898232094, 0.74144, 1.9044230222853424), 0.503912516,
+                    v=6, J=26)
+
+
+def test_lambda_lowers_each_levels_centrifugal_term_by_omega_squared():
+    # At Omega = 1, J's term J(J+1) - 1 is that of the J' with J'(J'+1) = J(J+1) - 1.
+    co = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, 6.856208638)
+    mass = 6.856208638
+    omega = rovib.levels(co, mass, J=[1, 2], v=[0, 3], Lambda=1)
+    same = rovib.levels(co, mass, J=[(math.sqrt(5) - 1) / 2, (math.sqrt(21) - 1) / 2], v=[0, 3])
+    assert omega["E"] == pytest.approx(same["E"], abs=1e-8)
+    with pytest.raises(rovib.LevelError, match="J = 0 is below Omega = 1"):
+        rovib.levels(co, mass, J=0, Lambda=1)
+    with pytest.raises(ValueError, match="Lambda must be 0 or above"):
+        rovib.levels(co, mass, Lambda=-1)

@@ -141,3 +141,28 @@ def test_the_lock_is_released_while_the_lines_are_computed():
         thread.join()
     assert len(lines["A"]) > 1000
     assert after - before > 100000
+
+
+def test_levels_behind_the_barrier_and_every_form_take_part():
+    h2 = rovib.Morse(39913.14898232094, 0.74144, 1.9044230222853424)
+    mass = 0.503912516
+    behind = rovib.levels(h2, mass, J=[25, 26], quasibound=True)
+    quasi = set(behind["E"][behind["quasibound"]].tolist())
+    assert quasi
+    lines = rovib.transitions(h2, mass, 0.1, J=[25, 26], quasibound=True)
+    assert quasi <= set(lines["E_upper"].tolist()) | set(lines["E_lower"].tolist())
+    bound = rovib.transitions(h2, mass, 0.1, J=[25, 26])
+    assert not quasi & (set(bound["E_upper"].tolist()) | set(bound["E_lower"].tolist()))
+    dunham = rovib.Dunham(re=1.27455, a0=211115.98881125788,
+                          a=[-2.364519093869018, 3.664699016998417])
+    assert len(rovib.transitions(dunham, 0.979593, 1.0, J=[0, 1], v=[0, 1])["A"]) == 4
+
+
+def test_the_arguments_are_read_as_levels_reads_them():
+    co = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, 6.856208638)
+    with pytest.raises(rovib.LevelError, match="J asks for 1 twice"):
+        rovib.transitions(co, 6.856208638, 0.1, J=[1, 1])
+    with pytest.raises(TypeError, match="v must be \"all\", a whole number"):
+        rovib.transitions(co, 6.856208638, 0.1, v=True)
+    with pytest.raises(ValueError, match="grid has no key"):
+        rovib.transitions(co, 6.856208638, 0.1, grid={"r_min": 0.5, "r_max": 3, "n": 10})

@@ -2,6 +2,7 @@
 // and from a run of rovib-levels, and a clear failure for each thing it cannot find.
 #include "support/test_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -33,9 +34,14 @@ protected:
       WriteFile(work_ / "psi/" + name, psi);
   }
 
+  // Runs plot-levels on the program of this build (which draws the curve from its --curve
+  // table), unless the arguments name another; the one a checkout's default build folder holds
+  // may be missing or stale.
   ProcessResult Plot(const std::vector<std::string> &arguments) {
     RunOptions options;
     options.arguments = arguments;
+    if (std::find(arguments.begin(), arguments.end(), "-b") == arguments.end())
+      options.arguments.insert(options.arguments.begin(), {"-b", ROVIB_LEVELS_BINARY});
     return RunBinary(std::string(ROVIB_SOURCE_DIR) + "/tools/plot-levels", work_.path(), "",
                      options);
   }
