@@ -31,12 +31,6 @@ levels::GridSpec ChosenRange(const levels::Curve &curve) {
   return {r_min, r_max, kChosenIntervals};
 }
 
-std::string Number(double value, Format format) {
-  if (format == Format::Json && !std::isfinite(value))
-    return "null";
-  return fmt::format("{}", value);
-}
-
 } // namespace
 
 std::string FormatCurve(const Input &input, const std::string &input_name,
@@ -81,18 +75,18 @@ std::string FormatCurve(const Input &input, const std::string &input_name,
     for (std::size_t k = 0; k < notes.size(); ++k)
       text += fmt::format("{}\n    {}", k == 0 ? "" : ",", JsonString(notes[k]));
     text += fmt::format("\n  ],\n  \"J\": {},\n  \"curve\": [",
-                        request.J ? Number(*request.J, format) : "null");
+                        request.J ? CellNumber(*request.J, format) : "null");
   } else {
     for (const std::string &note : notes)
       text += fmt::format("# {}\n", Printable(note)); // a name's newline must not start a row
     text += fmt::format("{}\n", fmt::join(columns, format == Format::Csv ? "," : "\t"));
   }
   for (std::size_t i = 0; i < r.size(); ++i) {
-    std::vector<std::string> cells = {Number(r[i], format), Number(V[i], format)};
+    std::vector<std::string> cells = {CellNumber(r[i], format), CellNumber(V[i], format)};
     if (request.J) {
       const double centrifugal = rotation / (r[i] * r[i]);
-      cells.push_back(Number(centrifugal, format));
-      cells.push_back(Number(V[i] + centrifugal, format));
+      cells.push_back(CellNumber(centrifugal, format));
+      cells.push_back(CellNumber(V[i] + centrifugal, format));
     }
     if (format == Format::Json) {
       std::string fields;

@@ -5,22 +5,12 @@
 #include "levels/ranges.h"
 #include "levels_cli/input_error.h"
 #include "levels_cli/input_file.h"
-#include "levels_cli/input_nesting.h"
 #include "levels_cli/potential_input.h"
-#include "levels_cli/toml_number.h"
+#include "levels_cli/toml_reader.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cmath>
-#include <cstring>
-#include <filesystem>
 #include <fmt/format.h>
-#include <fstream>
-#include <initializer_list>
-#include <iterator>
-#include <limits>
 #include <optional>
-#include <sstream>
 #include <toml++/toml.h>
 #include <unordered_set>
 
@@ -29,163 +19,6 @@ namespace {
 
 // The largest charge a molecular ion may carry, in units of e.
 constexpr int kMostCharge = 10;
-
-const char *TypeName(toml::node_type type) {
-  switch (type) {
-  case toml::node_type::none:
-    return "nothing";
-  case toml::node_type::table:
-    return "a table";
-  case toml::node_type::array:
-    return "an array";
-  case toml::node_type::string:
-    return "a string";
-  case toml::node_type::integer:
-    return "an integer";
-  case toml::node_type::floating_point:
-    return "a floating-point number";
-  case toml::node_type::boolean:
-    return "a boolean";
-  case toml::node_type::date:
-    return "a date";
-  case toml::node_type::time:
-    return "a time";
-  case toml::node_type::date_time:
-    return "a date-time";
-  }
-  return "an unknown value";
-}
-
-std::string Dotted(std::string_view section, std::string_view key) {
-  return section.empty() ? std::string(key) : fmt::format("{}.{}", section, key);
-}
-
-// Reads the values of one input file, failing with a message that names the file, the line and
-// the key.
-class TomlReader {
-public:
-  explicit TomlReader(std::string path) : path_(std::move(path)) {}
-
-  const std::string &path() const { return path_; }
-
-  [[noreturn]] void Fail(const toml::source_region &where, std::string_view key,
-                         std::string_view text) const {
-    throw InputError(
-        fmt::format("{}:{}:{}: {}: {}", path_, where.begin.line, where.begin.column, key, text));
-  }
-
-  // Every key of `table` is one of `allowed`.
-  void CheckKeys(const toml::table &table, std::string_view section,
-                 std::initializer_list<std::string_view> allowed,
-                 std::string_view context = "") const {
-    for (auto &&[key, node] : table) {
-      if (std::find(allowed.begin(), allowed.end(), key.str()) != allowed.end())
-        continue;
-      std::string known;
-      for (std::string_view name : allowed)
-        known += fmt::format("{}{}", known.empty() ? "" : ", ", name);
-      Fail(key.source(), Dotted(section, key.str()),
-           fmt::format("unknown key{} (known: {})", context, known));
-    }
-  }
-
-  // The table `name` at the top, or nullptr when absent.
-  const toml::table *Section(const toml::table &top, std::string_view name) const {
-    const toml::node *node = top.get(name);
-    if (node == nullptr)
-      return nullptr;
-    if (!node->is_table())
-      Fail(node->source(), name, fmt::format("must be a table, not {}", TypeName(node->type())));
-    return node->as_table();
-  }
-
-  const toml::table &RequiredSection(const toml::table &top, std::string_view name) const {
-    const toml::table *table = Section(top, name);
-    if (table == nullptr)
-      throw InputError(fmt::format("{}: missing table [{}]", path_, name));
-    return *table;
-  }
-
-  const toml::node &Required(const toml::table &table, std::string_view section,
-                             std::string_view key, std::string_view what) const {
-    const toml::node *node = table.get(key);
-    if (node == nullptr)
-      Fail(table.source(), Dotted(section, key), fmt::format("missing key: give {}", what));
-    return *node;
-  }
-
-  double Number(const toml::node &node, std::string_view key) const {
-    if (!node.is_number())
-      Fail(node.source(), key, fmt::format("must be a number, not {}", TypeName(node.type())));
-    const std::optional<double> exact = ExactNumber(node);
-    if (!exact)
-      Fail(node.source(), key, InexactIntegerReason(node));
-    const double value = *exact;
-    if (!std::isfinite(value))
-      Fail(node.source(), key, "must be a finite number");
-    return value;
-  }
-
-  double Positive(const toml::node &node, std::string_view key) const {
-    const double value = Number(node, key);
-    if (!(value > 0))
-      Fail(node.source(), key, fmt::format("must be above 0, not {}", value));
-    return value;
-  }
-
-  int Integer(const toml::node &node, std::string_view key, int least) const {
-    if (!node.is_integer())
-      Fail(node.source(), key, fmt::format("must be an integer, not {}", TypeName(node.type())));
-    const std::int64_t value = node.as_integer()->get();
-    if (value < least || value > std::numeric_limits<int>::max())
-      Fail(node.source(), key,
-           fmt::format("must be an integer from {} to {}, not {}", least,
-                       std::numeric_limits<int>::max(), value));
-    return static_cast<int>(value);
-  }
-
-  std::string String(const toml::node &node, std::string_view key) const {
-    if (!node.is_string())
-      Fail(node.source(), key, fmt::format("must be a string, not {}", TypeName(node.type())));
-    return node.as_string()->get();
-  }
-
-  // The index in `choices` of the string at `node`.
-  std::size_t Choice(const toml::node &node, std::string_view key,
-                     const std::vector<std::string_view> &choices) const {
-    const std::string value = String(node, key);
-    std::string known;
-    for (auto choice = choices.begin(); choice != choices.end(); ++choice) {
-      if (*choice == value)
-        return static_cast<std::size_t>(std::distance(choices.begin(), choice));
-      known += fmt::format("{}\"{}\"", known.empty() ? "" : " or ", *choice);
-    }
-    Fail(node.source(), key, fmt::format("must be {}, not \"{}\"", known, value));
-  }
-
-  const toml::array &Array(const toml::node &node, std::string_view key) const {
-    if (!node.is_array())
-      Fail(node.source(), key, fmt::format("must be an array, not {}", TypeName(node.type())));
-    const toml::array &array = *node.as_array();
-    if (array.empty())
-      Fail(node.source(), key, "must not be empty");
-    return array;
-  }
-
-  // "FIRST..LAST" as the list of its values, read by `parse` (levels::VibrationalRange or
-  // levels::RotationalRange, whose message is the key's).
-  template <typename Parse>
-  auto Range(const toml::node &node, std::string_view key, Parse parse) const {
-    try {
-      return parse(String(node, key));
-    } catch (const levels::LevelError &error) {
-      Fail(node.source(), key, error.what());
-    }
-  }
-
-private:
-  std::string path_;
-};
 
 // The reduced mass (u) of [molecule], from exactly one of reduced_mass, masses and atoms; `source`
 // says how the atoms gave it, for the notes.
@@ -297,7 +130,7 @@ std::vector<double> ReadJ(const TomlReader &reader, const toml::node &node) {
   } else {
     reader.Fail(node.source(), "levels.J",
                 fmt::format("must be a list of numbers or a range \"FIRST..LAST\", not {}",
-                            TypeName(node.type())));
+                            TypeName(node)));
   }
   CheckDistinct(reader, node, "levels.J", J);
   return J;
@@ -319,7 +152,7 @@ std::optional<std::vector<int>> ReadV(const TomlReader &reader, const toml::node
     reader.Fail(node.source(), "levels.v",
                 fmt::format("must be \"all\", a list of integers or a range \"FIRST..LAST\", "
                             "not {}",
-                            TypeName(node.type())));
+                            TypeName(node)));
   }
   CheckDistinct(reader, node, "levels.v", v);
   std::sort(v.begin(), v.end());
@@ -337,7 +170,7 @@ void ReadLevels(const TomlReader &reader, const toml::table &table, levels::Leve
   if (const toml::node *quasibound = table.get("quasibound")) {
     if (!quasibound->is_boolean())
       reader.Fail(quasibound->source(), "levels.quasibound",
-                  fmt::format("must be true or false, not {}", TypeName(quasibound->type())));
+                  fmt::format("must be true or false, not {}", TypeName(*quasibound)));
     request.quasibound = quasibound->as_boolean()->get();
   }
 }
@@ -346,14 +179,7 @@ void ReadLevels(const TomlReader &reader, const toml::table &table, levels::Leve
 
 Input ParseInput(std::string_view text, const std::string &path) {
   const TomlReader reader(path);
-  CheckNesting(text, path);
-  toml::table top;
-  try {
-    top = toml::parse(text, path);
-  } catch (const toml::parse_error &error) {
-    throw InputError(fmt::format("{}:{}:{}: {}", path, error.source().begin.line,
-                                 error.source().begin.column, error.description()));
-  }
+  const toml::table top = ParseToml(text, path);
   reader.CheckKeys(top, "",
                    {"molecule", "potential", "grid", "levels", "dipole", "transitions", "state"});
 
@@ -379,7 +205,7 @@ Input ParseInput(std::string_view text, const std::string &path) {
     input.request.grid = ReadGrid(reader, *grid);
   if (const toml::table *table = reader.Section(top, "levels"))
     ReadLevels(reader, *table, input.request);
-  input.spectroscopy = ReadSpectroscopy(text, path, input.request.J);
+  input.spectroscopy = ReadSpectroscopy(top, path, input.request.J);
   input.request.Omega = input.spectroscopy.state.Lambda;
   return input;
 }

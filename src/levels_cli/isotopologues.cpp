@@ -6,6 +6,7 @@
 #include "levels_cli/input.h"
 #include "levels_cli/input_error.h"
 #include "levels_cli/run_transitions.h"
+#include "levels_cli/toml_reader.h"
 
 #include <algorithm>
 #include <fmt/format.h>
@@ -14,26 +15,6 @@
 
 namespace rovib::levels_cli {
 namespace {
-
-[[noreturn]] void Fail(const std::string &path, const toml::node &node, std::string_view key,
-                       std::string_view text) {
-  throw InputError(fmt::format("{}:{}:{}: {}: {}", path, node.source().begin.line,
-                               node.source().begin.column, key, text));
-}
-
-const char *TypeName(const toml::node &node) {
-  if (node.is_table())
-    return "a table";
-  if (node.is_array())
-    return "an array";
-  if (node.is_string())
-    return "a string";
-  if (node.is_number())
-    return "a number";
-  if (node.is_boolean())
-    return "a boolean";
-  return "a date or time";
-}
 
 // The lines of `text`, without their line feeds.
 std::vector<std::string> Lines(const std::string &text) {
@@ -139,27 +120,28 @@ bool IsIsotopologueList(const toml::array &atoms) {
 
 std::vector<Isotopologue> ReadIsotopologues(const toml::array &atoms, int charge,
                                             const std::string &path) {
+  const TomlReader reader(path, TypeNaming::NumbersTogether);
   std::vector<Isotopologue> isotopologues;
   for (std::size_t k = 0; k < atoms.size(); ++k) {
     const std::string key = fmt::format("molecule.atoms[{}]", k);
     const toml::node &item = atoms[k];
     if (!item.is_array())
-      Fail(path, item, key,
-           fmt::format("must be a pair of atoms, as [\"13C\", \"16O\"], not {}: atoms is one "
-                       "pair of names or a list of pairs, one for each isotopologue",
-                       TypeName(item)));
+      reader.Fail(
+          item.source(), key,
+          fmt::format("must be a pair of atoms, as [\"13C\", \"16O\"], not {}: atoms is one "
+                      "pair of names or a list of pairs, one for each isotopologue",
+                      TypeName(item, TypeNaming::NumbersTogether)));
     const toml::array &pair = *item.as_array();
     if (pair.size() != 2)
-      Fail(path, item, key, fmt::format("must name two atoms, not {}", pair.size()));
+      reader.Fail(item.source(), key, fmt::format("must name two atoms, not {}", pair.size()));
     const levels::Isotope *isotopes[2] = {};
     for (std::size_t i = 0; i < 2; ++i) {
       const std::string atom_key = fmt::format("{}[{}]", key, i);
-      if (!pair[i].is_string())
-        Fail(path, pair[i], atom_key, fmt::format("must be a string, not {}", TypeName(pair[i])));
+      const std::string name = reader.String(pair[i], atom_key);
       try {
-        isotopes[i] = &levels::FindIsotope(pair[i].as_string()->get());
+        isotopes[i] = &levels::FindIsotope(name);
       } catch (const levels::LevelError &error) {
-        Fail(path, pair[i], atom_key, error.what());
+        reader.Fail(pair[i].source(), atom_key, error.what());
       }
     }
     Isotopologue isotopologue{levels::IsotopeName(*isotopes[0]) + levels::IsotopeName(*isotopes[1]),
@@ -167,7 +149,7 @@ std::vector<Isotopologue> ReadIsotopologues(const toml::array &atoms, int charge
                               MassSource(*isotopes[0], *isotopes[1], charge)};
     for (const Isotopologue &earlier : isotopologues)
       if (earlier.name == isotopologue.name)
-        Fail(path, item, key, fmt::format("names {} twice", isotopologue.name));
+        reader.Fail(item.source(), key, fmt::format("names {} twice", isotopologue.name));
     isotopologues.push_back(isotopologue);
   }
   return isotopologues;

@@ -25,12 +25,6 @@ const std::pair<const char *, const char *> kUnits[] = {
     {"asymptote", "cm-1"},  {"r_min", "angstrom"},   {"r_max", "angstrom"},   {"width", "cm-1"}};
 
 // A double as its shortest round-trip text; JSON has no text for what is not finite.
-std::string Number(double value, Format format) {
-  if (format == Format::Json && !std::isfinite(value))
-    return "null";
-  return fmt::format("{}", value);
-}
-
 // The texts of a level's columns, in the order of kColumns.
 std::vector<std::string> Cells(const levels::Level &level, Format format) {
   std::string warnings;
@@ -45,14 +39,14 @@ std::vector<std::string> Cells(const levels::Level &level, Format format) {
   else if (warnings.empty())
     warnings = "-";
   return {fmt::format("{}", level.v),
-          Number(level.J, format),
-          Number(level.E, format),
-          Number(level.Bv, format),
-          Number(level.Dv, format),
-          Number(level.Hv, format),
-          Number(level.r_mean, format),
-          Number(level.r_inner, format),
-          Number(level.r_outer, format),
+          CellNumber(level.J, format),
+          CellNumber(level.E, format),
+          CellNumber(level.Bv, format),
+          CellNumber(level.Dv, format),
+          CellNumber(level.Hv, format),
+          CellNumber(level.r_mean, format),
+          CellNumber(level.r_inner, format),
+          CellNumber(level.r_outer, format),
           fmt::format("{}", level.passes),
           warnings};
 }
@@ -71,7 +65,7 @@ std::vector<std::string> Row(const levels::LevelTable &table, const levels::Leve
                              Format format) {
   std::vector<std::string> cells = Cells(level, format);
   if (table.quasibound)
-    cells.insert(cells.end() - 1, {Number(level.width, format),
+    cells.insert(cells.end() - 1, {CellNumber(level.width, format),
                                    format == Format::Json ? (level.quasibound ? "true" : "false")
                                                           : (level.quasibound ? "1" : "0")});
   return cells;
@@ -97,33 +91,43 @@ std::string JsonTable(const levels::LevelTable &table, const std::vector<std::st
   text += "},\n  \"notes\": [";
   for (std::size_t k = 0; k < notes.size(); ++k)
     text += fmt::format("{}\n    {}", k == 0 ? "" : ",", JsonString(notes[k]));
-  text +=
-      fmt::format("\n  ],\n  \"reduced_mass\": {},\n  \"asymptote\": {},\n",
-                  Number(table.reduced_mass, Format::Json), Number(table.asymptote, Format::Json));
+  text += fmt::format("\n  ],\n  \"reduced_mass\": {},\n  \"asymptote\": {},\n",
+                      CellNumber(table.reduced_mass, Format::Json),
+                      CellNumber(table.asymptote, Format::Json));
   text += fmt::format("  \"grid\": {{\"r_min\": {}, \"r_max\": {}, \"intervals\": {}}},\n",
-                      Number(table.grid.r_min, Format::Json),
-                      Number(table.grid.r_max, Format::Json), table.grid.intervals);
+                      CellNumber(table.grid.r_min, Format::Json),
+                      CellNumber(table.grid.r_max, Format::Json), table.grid.intervals);
   text += "  \"levels\": [";
   for (std::size_t k = 0; k < table.levels.size(); ++k) {
     const std::vector<std::string> cells = Row(table, table.levels[k], Format::Json);
-    const std::vector<std::string> columns = Columns(table);
-    std::string fields;
-    for (std::size_t c = 0; c < cells.size(); ++c)
-      fields += fmt::format("{}\"{}\": {}", c == 0 ? "" : ", ", columns[c], cells[c]);
-    text += fmt::format("{}\n    {{{}}}", k == 0 ? "" : ",", fields);
+    text += fmt::format("{}\n    {}", k == 0 ? "" : ",", JsonObject(Columns(table), cells));
   }
   text += table.levels.empty() ? "],\n" : "\n  ],\n";
   text += "  \"missing\": [";
   for (std::size_t k = 0; k < table.missing.size(); ++k) {
     const levels::MissingLevel &missing = table.missing[k];
     text += fmt::format("{}\n    {{\"v\": {}, \"J\": {}, \"reason\": {}}}", k == 0 ? "" : ",",
-                        missing.v, Number(missing.J, Format::Json), JsonString(missing.reason));
+                        missing.v, CellNumber(missing.J, Format::Json), JsonString(missing.reason));
   }
   text += table.missing.empty() ? "]\n}\n" : "\n  ]\n}\n";
   return text;
 }
 
 } // namespace
+
+std::string CellNumber(double value, Format format) {
+  if (format == Format::Json && !std::isfinite(value))
+    return "null";
+  return fmt::format("{}", value);
+}
+
+std::string JsonObject(const std::vector<std::string> &names,
+                       const std::vector<std::string> &values) {
+  std::string fields;
+  for (std::size_t c = 0; c < values.size(); ++c)
+    fields += fmt::format("{}\"{}\": {}", c == 0 ? "" : ", ", names[c], values[c]);
+  return "{" + fields + "}";
+}
 
 std::string JsonString(const std::string &text) {
   return JsonQuoted(text);

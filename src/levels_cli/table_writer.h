@@ -28,6 +28,14 @@ std::vector<std::string> TableNotes(const levels::LevelTable &table, const Table
 /// bytes that are not valid UTF-8 replaced by U+FFFD.
 std::string JsonString(const std::string &text);
 
+/// A number cell: its shortest text that reads back to the same double, "null" for one that
+/// is not finite in JSON.
+std::string CellNumber(double value, Format format);
+
+/// {"NAME": VALUE, ...} of each name with its value, the values already JSON texts.
+std::string JsonObject(const std::vector<std::string> &names,
+                       const std::vector<std::string> &values);
+
 /// The whole table in `format`, every line ending in LF; numbers as their shortest texts that
 /// read back to the same double.
 std::string FormatTable(const levels::LevelTable &table, const std::vector<std::string> &notes,

@@ -4,74 +4,24 @@
 
 #include "levels/ranges.h"
 #include "levels_cli/input_error.h"
+#include "levels_cli/input_file.h"
 #include "levels_cli/points_file.h"
+#include "levels_cli/toml_reader.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <filesystem>
 #include <fmt/format.h>
-#include <fstream>
-#include <initializer_list>
-#include <limits>
-#include <sstream>
 #include <toml++/toml.h>
 #include <vector>
 
 namespace rovib::levels_cli {
 namespace {
 
-// The values of one input file, failing as the rest of the input does: FILE:LINE:COLUMN: KEY:
-// TEXT.
-class Reader {
+// The values of one input file, failing as the rest of the input does (FILE:LINE:COLUMN: KEY:
+// TEXT), though without naming the type of a value of the wrong one.
+class Reader : public TomlReader {
 public:
-  explicit Reader(std::string path) : path_(std::move(path)) {}
-
-  const std::string &path() const { return path_; }
-
-  [[noreturn]] void Fail(const toml::source_region &where, std::string_view key,
-                         std::string_view text) const {
-    throw InputError(
-        fmt::format("{}:{}:{}: {}: {}", path_, where.begin.line, where.begin.column, key, text));
-  }
-
-  std::string Where(const toml::source_region &where, std::string_view key,
-                    std::string_view text) const {
-    return fmt::format("{}:{}:{}: {}: {}", path_, where.begin.line, where.begin.column, key, text);
-  }
-
-  void CheckKeys(const toml::table &table, std::string_view section,
-                 std::initializer_list<std::string_view> allowed,
-                 std::string_view context = "") const {
-    for (auto &&[key, node] : table) {
-      if (std::find(allowed.begin(), allowed.end(), key.str()) != allowed.end())
-        continue;
-      std::string known;
-      for (std::string_view name : allowed)
-        known += fmt::format("{}{}", known.empty() ? "" : ", ", name);
-      Fail(key.source(), fmt::format("{}.{}", section, key.str()),
-           fmt::format("unknown key{} (known: {})", context, known));
-    }
-  }
-
-  const toml::node &Required(const toml::table &table, std::string_view section,
-                             std::string_view key, std::string_view what) const {
-    const toml::node *node = table.get(key);
-    if (node == nullptr)
-      Fail(table.source(), fmt::format("{}.{}", section, key),
-           fmt::format("missing key: give {}", what));
-    return *node;
-  }
-
-  double Number(const toml::node &node, std::string_view key) const {
-    if (!node.is_number())
-      Fail(node.source(), key, "must be a number");
-    const double value = *node.value<double>();
-    if (!std::isfinite(value))
-      Fail(node.source(), key, "must be a finite number");
-    return value;
-  }
+  explicit Reader(std::string path) : TomlReader(std::move(path), TypeNaming::None) {}
 
   double AtLeast(const toml::node &node, std::string_view key, double least, bool open) const {
     const double value = Number(node, key);
@@ -81,50 +31,10 @@ public:
     return value;
   }
 
-  int Integer(const toml::node &node, std::string_view key, int least) const {
-    if (!node.is_integer())
-      Fail(node.source(), key, "must be an integer");
-    const std::int64_t value = node.as_integer()->get();
-    if (value < least || value > std::numeric_limits<int>::max())
-      Fail(node.source(), key,
-           fmt::format("must be an integer from {} to {}, not {}", least,
-                       std::numeric_limits<int>::max(), value));
-    return static_cast<int>(value);
-  }
-
-  std::string String(const toml::node &node, std::string_view key) const {
-    if (!node.is_string())
-      Fail(node.source(), key, "must be a string");
-    return node.as_string()->get();
-  }
-
-  std::size_t Choice(const toml::node &node, std::string_view key,
-                     std::initializer_list<std::string_view> choices) const {
-    const std::string value = String(node, key);
-    std::string known;
-    std::size_t index = 0;
-    for (std::string_view choice : choices) {
-      if (choice == value)
-        return index;
-      known += fmt::format("{}\"{}\"", known.empty() ? "" : " or ", choice);
-      ++index;
-    }
-    Fail(node.source(), key, fmt::format("must be {}, not \"{}\"", known, value));
-  }
-
   const toml::array &Array(const toml::node &node, std::string_view key) const {
     if (!node.is_array() || node.as_array()->empty())
       Fail(node.source(), key, "must be a non-empty array");
     return *node.as_array();
-  }
-
-  const toml::table *Section(const toml::table &top, std::string_view name) const {
-    const toml::node *node = top.get(name);
-    if (node == nullptr)
-      return nullptr;
-    if (!node->is_table())
-      Fail(node->source(), name, "must be a table");
-    return node->as_table();
   }
 
   // "FIRST..LAST" of two whole numbers, or [FIRST, LAST].
@@ -138,37 +48,15 @@ public:
       last = AtLeast(pair[1], fmt::format("{}[1]", key), 0, false);
     } else {
       // As [levels] reads a range: whole numbers, or half-integers for J.
-      const std::string text = String(node, key);
-      try {
-        const std::vector<double> values = levels::RotationalRange(text);
-        first = values.front();
-        last = values.back();
-      } catch (const levels::LevelError &error) {
-        Fail(node.source(), key, error.what());
-      }
+      const std::vector<double> values = TomlReader::Range(node, key, levels::RotationalRange);
+      first = values.front();
+      last = values.back();
     }
     if (first > last)
       Fail(node.source(), key, fmt::format("the range {}..{} is empty", first, last));
     return {first, last};
   }
-
-private:
-  std::string path_;
 };
-
-std::string ReadTextFile(const std::string &path) {
-  std::error_code ignored;
-  if (std::filesystem::is_directory(path, ignored))
-    throw InputError(fmt::format("cannot read {}: it is a folder", path));
-  std::ifstream file(path, std::ios::binary);
-  if (file) {
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (!file.bad())
-      return text.str();
-  }
-  throw InputError(fmt::format("cannot read {}: {}", path, std::strerror(errno)));
-}
 
 levels::DipoleForm ReadDipole(const Reader &reader, const toml::table &dipole) {
   const toml::node &form = reader.Required(dipole, "dipole", "form",
@@ -208,7 +96,7 @@ levels::DipoleForm ReadDipole(const Reader &reader, const toml::table &dipole) {
       CurvePoints curve = ParsePoints(ReadTextFile(where.string()), where.string());
       points.r = std::move(curve.r);
       points.M = std::move(curve.V);
-    } catch (const InputError &error) {
+    } catch (const std::runtime_error &error) {
       reader.Fail(file.source(), "dipole.file", error.what());
     }
     if (!(points.r.front() > 0))
@@ -351,16 +239,9 @@ void ReadTransitions(const Reader &reader, const toml::table &table, Spectroscop
 
 } // namespace
 
-SpectroscopyInput ReadSpectroscopy(std::string_view text, const std::string &path,
+SpectroscopyInput ReadSpectroscopy(const toml::table &top, const std::string &path,
                                    const std::vector<double> &J) {
   const Reader reader(path);
-  toml::table top;
-  try {
-    top = toml::parse(text, path);
-  } catch (const toml::parse_error &error) {
-    throw InputError(fmt::format("{}:{}:{}: {}", path, error.source().begin.line,
-                                 error.source().begin.column, error.description()));
-  }
   SpectroscopyInput input;
   if (const toml::table *dipole = reader.Section(top, "dipole"))
     input.dipole = ReadDipole(reader, *dipole);

@@ -7,7 +7,7 @@
 
 #include <optional>
 #include <string>
-#include <string_view>
+#include <toml++/toml.h>
 #include <vector>
 
 namespace rovib::levels_cli {
@@ -25,10 +25,10 @@ struct SpectroscopyInput {
   int max_T = 3000;                      // K, of the ExoMol .pf file
 };
 
-/// Reads the spectroscopic tables of input `text` (the file at `path`: a dipole's points file
-/// is found relative to it); the keys' names were checked by ParseInput, and every J of the
-/// levels asked for, `J`, must be at least the state's Lambda. Throws InputError.
-SpectroscopyInput ReadSpectroscopy(std::string_view text, const std::string &path,
+/// Reads the spectroscopic tables of the parsed input `top` (the file at `path`: a dipole's
+/// points file is found relative to it); the keys' names were checked by ParseInput, and every J of
+/// the levels asked for, `J`, must be at least the state's Lambda. Throws InputError.
+SpectroscopyInput ReadSpectroscopy(const toml::table &top, const std::string &path,
                                    const std::vector<double> &J);
 
 } // namespace rovib::levels_cli

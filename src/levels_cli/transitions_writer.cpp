@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fmt/format.h>
+#include <iterator>
 
 namespace rovib::levels_cli {
 namespace {
@@ -14,12 +15,6 @@ const char *const kColumns[] = {"v_upper", "J_upper",     "v_lower",    "J_lower
                                 "E_upper", "E_lower",     "wavenumber", "branch",
                                 "moment",  "honl_london", "A",          "intensity"};
 
-std::string Number(double value, Format format) {
-  if (format == Format::Json && !std::isfinite(value))
-    return "null";
-  return fmt::format("{}", value);
-}
-
 std::vector<std::string> Cells(const levels::LineList &list, const levels::Line &line,
                                const levels::LevelTable &upper, const levels::LevelTable &lower,
                                Format format) {
@@ -27,17 +22,17 @@ std::vector<std::string> Cells(const levels::LineList &list, const levels::Line 
   const levels::Level &b = lower.levels[line.lower];
   const std::string branch = levels::BranchName(line.branch);
   return {fmt::format("{}", a.v),
-          Number(a.J, format),
+          CellNumber(a.J, format),
           fmt::format("{}", b.v),
-          Number(b.J, format),
-          Number(list.upper_term[line.upper], format),
-          Number(list.lower_term[line.lower], format),
-          Number(line.wavenumber, format),
+          CellNumber(b.J, format),
+          CellNumber(list.upper_term[line.upper], format),
+          CellNumber(list.lower_term[line.lower], format),
+          CellNumber(line.wavenumber, format),
           format == Format::Json ? JsonString(branch) : branch,
-          Number(line.moment, format),
-          Number(line.honl_london, format),
-          Number(line.A, format),
-          Number(line.intensity, format)};
+          CellNumber(line.moment, format),
+          CellNumber(line.honl_london, format),
+          CellNumber(line.A, format),
+          CellNumber(line.intensity, format)};
 }
 
 } // namespace
@@ -60,23 +55,22 @@ std::string FormatLineList(const levels::LineList &list, const levels::LevelTabl
     text += fmt::format("{}\n    {}", k == 0 ? "" : ",", JsonString(notes[k]));
   text += fmt::format("\n  ],\n  \"partition_function\": {{\"T\": {}, \"Q\": {}, \"levels\": {}, "
                       "\"converged\": {}}},\n",
-                      Number(list.T, format), Number(list.partition.Q, format),
+                      CellNumber(list.T, format), CellNumber(list.partition.Q, format),
                       list.partition.levels, list.partition.converged ? "true" : "false");
   text += "  \"transitions\": [";
+  const std::vector<std::string> columns(std::begin(kColumns), std::end(kColumns));
   for (std::size_t k = 0; k < list.lines.size(); ++k) {
     const std::vector<std::string> cells = Cells(list, list.lines[k], upper, lower, format);
-    std::string fields;
-    for (std::size_t c = 0; c < cells.size(); ++c)
-      fields += fmt::format("{}\"{}\": {}", c == 0 ? "" : ", ", kColumns[c], cells[c]);
-    text += fmt::format("{}\n    {{{}}}", k == 0 ? "" : ",", fields);
+    text += fmt::format("{}\n    {}", k == 0 ? "" : ",", JsonObject(columns, cells));
   }
   text += list.lines.empty() ? "],\n" : "\n  ],\n";
   text += "  \"lifetimes\": [";
   for (std::size_t k = 0; k < upper.levels.size(); ++k) {
     const levels::Level &level = upper.levels[k];
-    text += fmt::format("{}\n    {{\"v\": {}, \"J\": {}, \"E\": {}, \"lifetime\": {}}}",
-                        k == 0 ? "" : ",", level.v, Number(level.J, format),
-                        Number(list.upper_term[k], format), Number(list.lifetime[k], format));
+    text +=
+        fmt::format("{}\n    {{\"v\": {}, \"J\": {}, \"E\": {}, \"lifetime\": {}}}",
+                    k == 0 ? "" : ",", level.v, CellNumber(level.J, format),
+                    CellNumber(list.upper_term[k], format), CellNumber(list.lifetime[k], format));
   }
   text += upper.levels.empty() ? "]\n}\n" : "\n  ]\n}\n";
   return text;

@@ -71,6 +71,14 @@ TEST(InputLimits, IntegersBeyondTwoToThe53AreTakenExactlyOrRefused) {
       {kMolecule + "[potential]\nform = \"series\"\nre_bohr = 2\ncoefficients = [0.1, "
                    "9007199254740995]\n",
        "in.toml:6:22: potential.coefficients[1]: the integer 9007199254740995 is beyond"},
+      // The tables of a line list read their numbers alike (they once took toml++'s empty
+      // conversion of such an integer as a value).
+      {kMolecule + kMorse + "[transitions]\nT = 9007199254740993\n",
+       "in.toml:9:5: transitions.T: the integer 9007199254740993 is beyond"},
+      {kMolecule + kMorse +
+           "[dipole]\nform = \"polynomial\"\nr_ref = -9007199254740993\n"
+           "coefficients = [1]\n",
+       "in.toml:10:9: dipole.r_ref: the integer -9007199254740993 is beyond"},
   };
   for (const auto &c : refused) {
     const std::string message = Refusal(c.text);
