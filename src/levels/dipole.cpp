@@ -19,10 +19,6 @@ void CheckFinite(double value, const std::string &what) {
     throw LevelError("dipole: " + what + " must be a finite number, got " + Text(value));
 }
 
-double LengthFactor(LengthUnit unit) {
-  return unit == LengthUnit::Bohr ? kBohrInAngstrom : 1.0;
-}
-
 // The shortest text that reads back as `value`.
 std::string Exact(double value) {
   std::array<char, 32> text{};

@@ -16,10 +16,6 @@ bool IsPositive(double value) {
   return std::isfinite(value) && value > 0;
 }
 
-double LengthFactor(LengthUnit unit) {
-  return unit == LengthUnit::Bohr ? kBohrInAngstrom : 1.0;
-}
-
 template <typename Form, typename Unit, Unit Form::*Member>
 ChoiceField<Form> UnitChoice(const std::string_view *names, std::size_t count) {
   return {names, count, [](const Form &form) { return static_cast<int>(form.*Member); },

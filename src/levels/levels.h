@@ -67,6 +67,21 @@ enum class EnergyUnit { Wavenumber, Hartree, ElectronVolt };
 // The names an input gives the units, in the order of the enumerators.
 inline constexpr std::string_view kLengthUnitNames[] = {"angstrom", "bohr"};
 inline constexpr std::string_view kEnergyUnitNames[] = {"cm-1", "hartree", "eV"};
+// One unit in angstrom, and in cm-1.
+inline constexpr double LengthFactor(LengthUnit unit) {
+  return unit == LengthUnit::Bohr ? kBohrInAngstrom : 1.0;
+}
+inline constexpr double EnergyFactor(EnergyUnit unit) {
+  switch (unit) {
+  case EnergyUnit::Wavenumber:
+    return 1.0;
+  case EnergyUnit::Hartree:
+    return kHartreeInWavenumbers;
+  case EnergyUnit::ElectronVolt:
+    return kElectronVoltInWavenumbers;
+  }
+  return 1.0;
+}
 
 // How a table's curve goes on beyond its last point, and below its first.
 enum class TableTail { Exponential, InversePower };

@@ -17,22 +17,6 @@
 namespace rovib::levels {
 namespace {
 
-double EnergyFactor(EnergyUnit unit) {
-  switch (unit) {
-  case EnergyUnit::Wavenumber:
-    return 1.0;
-  case EnergyUnit::Hartree:
-    return kHartreeInWavenumbers;
-  case EnergyUnit::ElectronVolt:
-    return kElectronVoltInWavenumbers;
-  }
-  return 1.0;
-}
-
-double LengthFactor(LengthUnit unit) {
-  return unit == LengthUnit::Bohr ? kBohrInAngstrom : 1.0;
-}
-
 // Where a curve stops being a well, walking from `from` by `step` (angstrom, either sign) until
 // `until`: a barrier (V falls) or a turn (V's slope, having fallen past the inflection, rises
 // again, as a truncated series does where it leaves the curve it came from).

@@ -11,18 +11,6 @@
 namespace rovib::levels {
 namespace {
 
-double EnergyFactor(EnergyUnit unit) {
-  switch (unit) {
-  case EnergyUnit::Wavenumber:
-    return 1.0;
-  case EnergyUnit::Hartree:
-    return kHartreeInWavenumbers;
-  case EnergyUnit::ElectronVolt:
-    return kElectronVoltInWavenumbers;
-  }
-  return 1.0;
-}
-
 // Refuses `value` (in `unit`, `factor` times the unit of the limit) beyond `limit`.
 void CheckScale(const std::string &what, double value, double factor, const std::string &unit,
                 double limit, const char *limit_unit) {
