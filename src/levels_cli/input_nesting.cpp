@@ -141,8 +141,15 @@ private:
         SkipWhiteSpaceAfterBackslash();
         continue;
       }
-      if (quote == '"' && text_[at_] == '\\' && at_ + 1 < text_.size())
+      if (quote == '"' && text_[at_] == '\\' && at_ + 1 < text_.size()) {
+        // No escape begins with a character other than ASCII, and toml++ 3.3 classifies the one
+        // after a backslash by the undefined behaviour outside strings before it says so.
+        if (static_cast<unsigned char>(text_[at_ + 1]) >= 0x80)
+          throw InputError(fmt::format("{}:{}:{}: a backslash before a character that is not "
+                                       "ASCII (no escape begins so; write \\\\ for a backslash)",
+                                       path_, line_, column_));
         Advance();
+      }
       Advance();
     }
   }
