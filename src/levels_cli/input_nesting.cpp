@@ -131,7 +131,12 @@ private:
       Advance();
     while (at_ < text_.size()) {
       if (multiline ? At(triple) : text_[at_] == quote) {
-        for (std::size_t k = 0; k < (multiline ? 3u : 1u); ++k)
+        // A string of several lines may end in one or two quotes of its own before its three.
+        const std::size_t closing = multiline && At(triple + quote + quote) ? 5u
+                                    : multiline && At(triple + quote)       ? 4u
+                                    : multiline                             ? 3u
+                                                                            : 1u;
+        for (std::size_t k = 0; k < closing; ++k)
           Advance();
         return;
       }

@@ -134,6 +134,10 @@ TEST(InputLimits, NestingDeeperThanTheLimitIsRefusedBeforeParsing) {
                     .find("in.toml:10:1: potential.x: unknown key"));
   EXPECT_EQ(0u, Refusal("[molecule]\nname = \"CO \\\xcb\x87\"\nreduced_mass = 1.5\n")
                     .find("in.toml:2:12: a backslash before a character that is not ASCII"));
+  // A string of several lines ending in quotes of its own ends where the parser ends it.
+  EXPECT_EQ(0u, Refusal("[molecule]\nname = \"\"\"CO\"\"\"\"\"\nreduced_mass = 1.5\n" + kMorse +
+                        "x = \"\xc2\xb5\"\n")
+                    .find("in.toml:9:1: potential.x: unknown key"));
   // Quoted keys and strings in a list spanning lines are strings as before: the parser reads the
   // input and the reader names the key it does not know.
   EXPECT_EQ(0u, Refusal("[molecule]\n\"name\" = \"\xc2\xb5\"\nreduced_mass = 1.5\n" + kMorse +
