@@ -30,6 +30,7 @@ public:
         continue; // a quoted key part keeps the dotted key going
       }
       if (c == '#') {
+        bare_ = false;
         while (at_ < text_.size() && text_[at_] != '\n')
           Advance();
         continue;
@@ -44,8 +45,22 @@ private:
   // (at a line's start, after { or a dot). Anywhere else the input is no TOML, and the parser
   // need not read what follows as the string this scan would skip.
   bool QuoteMayOpen() const {
-    return last_ == '\n' || last_ == '=' || last_ == '[' || last_ == '{' || last_ == ',' ||
-           last_ == '.';
+    return !bare_ && (last_ == '\n' || last_ == '=' || last_ == '[' || last_ == '{' ||
+                      last_ == ',' || last_ == '.');
+  }
+
+  // Whether a value may begin here: after an equals sign, or in a list after its bracket or a
+  // comma (not in a table's header, nor in an inline table, whose commas precede keys).
+  bool ValueMayBegin() const {
+    return last_ == '=' || ((last_ == '[' || last_ == ',') && !in_header_ && !kinds_.empty() &&
+                            kinds_.back() == '[');
+  }
+
+  // A bare value (a number, a date, a word) runs to white space, a bracket, a brace, a comma or
+  // a remark: the parser reads over quotes and equals signs in it.
+  static bool EndsBareValue(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ']' || c == '}' || c == ',' ||
+           c == '#';
   }
 
   // After a quote that opens no string, a character other than ASCII anywhere ahead may reach
@@ -72,6 +87,13 @@ private:
                                    path_, line_, column_));
     const bool starts_line = line_start_;
     line_start_ = false;
+    if (bare_ && EndsBareValue(c))
+      bare_ = false;
+    else if (!bare_ && ValueMayBegin() && !EndsBareValue(c) && c != '[' && c != '{' && c != '=' &&
+             c != '.')
+      bare_ = true;
+    if (bare_)
+      return; // no key, table or list in it
     if (c == '\n' ? open_.empty() : (c != ' ' && c != '\t' && c != '\r'))
       last_ = c; // within an array or an inline table a line's end is white space
     if (c == '.') {
@@ -91,11 +113,14 @@ private:
         in_header_ = true;
       }
       open_.push_back(Depth() + 1);
+      kinds_.push_back(c);
       key_ = run_ = 0;
       Check();
     } else if (c == ']' || c == '}') {
-      if (!open_.empty())
+      if (!open_.empty()) {
         open_.pop_back();
+        kinds_.pop_back();
+      }
       if (open_.empty() && in_header_) {
         in_header_ = false;
         header_ = header_parts_ + 1;
@@ -194,13 +219,15 @@ private:
   const std::string &path_;
   std::size_t at_ = 0;
   std::size_t line_ = 1, column_ = 1;
-  std::vector<int> open_; // the depth inside each open array and inline table
-  int header_ = 0;        // the depth of the table of the last header
-  int header_parts_ = 0;  // the dots of the header being read
+  std::vector<int> open_;   // the depth inside each open array and inline table
+  std::vector<char> kinds_; // which each is: '[' or '{'
+  int header_ = 0;          // the depth of the table of the last header
+  int header_parts_ = 0;    // the dots of the header being read
   bool in_header_ = false, line_start_ = true;
-  int key_ = 0;      // the dots of the key whose value is being read
-  int run_ = 0;      // the dots of the dotted key being read
-  char last_ = '\n'; // the last character outside strings and remarks but white space
+  int key_ = 0;       // the dots of the key whose value is being read
+  int run_ = 0;       // the dots of the dotted key being read
+  char last_ = '\n';  // the last character outside strings and remarks but white space
+  bool bare_ = false; // within a bare value
 };
 
 } // namespace

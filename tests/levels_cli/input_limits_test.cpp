@@ -138,6 +138,11 @@ TEST(InputLimits, NestingDeeperThanTheLimitIsRefusedBeforeParsing) {
   EXPECT_EQ(0u, Refusal("[molecule]\nname = \"\"\"CO\"\"\"\"\"\nreduced_mass = 1.5\n" + kMorse +
                         "x = \"\xc2\xb5\"\n")
                     .find("in.toml:9:1: potential.x: unknown key"));
+  // The parser reads a bare value over quotes and equals signs to white space or a bracket.
+  EXPECT_EQ(0u, Refusal("[molecule]\nreduced_mass = 81L_x='''Oa\xd2\x8c. 1]\n")
+                    .find("in.toml:2:22: a quote where no string may begin"));
+  EXPECT_EQ(0u, Refusal("[molecule]\nname = [1, 2'\xd2\x8c']\n")
+                    .find("in.toml:2:13: a quote where no string may begin"));
   // Quoted keys and strings in a list spanning lines are strings as before: the parser reads the
   // input and the reader names the key it does not know.
   EXPECT_EQ(0u, Refusal("[molecule]\n\"name\" = \"\xc2\xb5\"\nreduced_mass = 1.5\n" + kMorse +
