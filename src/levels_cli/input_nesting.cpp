@@ -184,13 +184,13 @@ private:
     }
   }
 
-  // Whether the backslash at the cursor ends its line (white space may follow it): in a string of
-  // several lines it joins the next line, whose leading white space is dropped.
+  // Whether white space follows the backslash at the cursor: in a string of several lines it
+  // then joins the next line, whose leading white space is dropped (or the parser says it does
+  // not).
   bool LineEndingBackslash() const {
-    std::size_t k = at_ + 1;
-    while (k < text_.size() && (text_[k] == ' ' || text_[k] == '\t'))
-      ++k;
-    return k < text_.size() && (text_[k] == '\n' || text_[k] == '\r');
+    const std::size_t next = at_ + 1;
+    return next < text_.size() && (text_[next] == ' ' || text_[next] == '\t' ||
+                                   text_[next] == '\n' || text_[next] == '\r');
   }
 
   // Past a line-ending backslash and the white space after it. toml++ 3.3 classifies the first

@@ -143,6 +143,9 @@ TEST(InputLimits, NestingDeeperThanTheLimitIsRefusedBeforeParsing) {
                     .find("in.toml:2:22: a quote where no string may begin"));
   EXPECT_EQ(0u, Refusal("[molecule]\nname = [1, 2'\xd2\x8c']\n")
                     .find("in.toml:2:13: a quote where no string may begin"));
+  EXPECT_EQ(0u, Refusal("[molecule]\nname = \"\"\"d\\ \xef\xba\xbf\"\"\"\n")
+                    .find("in.toml:2:14: a character that is not ASCII right after a line-ending "
+                          "backslash"));
   // Quoted keys and strings in a list spanning lines are strings as before: the parser reads the
   // input and the reader names the key it does not know.
   EXPECT_EQ(0u, Refusal("[molecule]\n\"name\" = \"\xc2\xb5\"\nreduced_mass = 1.5\n" + kMorse +
