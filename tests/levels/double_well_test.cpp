@@ -2,11 +2,13 @@
 // against finite-difference references computed here (the symmetric one by parity on half the
 // well, so that even its tunnelling splittings are resolved; the asymmetric one on the whole).
 #include "levels/levels.h"
+#include "levels/reference_levels.h"
 
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace rovib::levels::testing {
@@ -31,52 +33,21 @@ Points DoubleWell(double tilt) {
   return points;
 }
 
-// The k-th eigenvalue of the finite-difference -Bc psi'' + V psi on V's samples 1..n-1 at step
-// h (psi = 0 at both ends; with `mirror`, psi'(0) = 0 at sample 0 instead, symmetrised), by
-// bisection on the Sturm count.
-double SturmLevel(const std::vector<double> &V, double h, bool mirror, int k) {
-  const double t = Bc() / (h * h);
-  const std::size_t first = mirror ? 0 : 1;
-  std::vector<double> diagonal, offsquare;
-  for (std::size_t i = first; i + 1 < V.size(); ++i) {
-    diagonal.push_back(V[i] + 2 * t);
-    offsquare.push_back(mirror && i == 0 ? 2 * t * t : t * t); // the coupling to i + 1, squared
-  }
-  auto below = [&](double E) {
-    int count = 0;
-    double d = 1;
-    for (std::size_t i = 0; i < diagonal.size(); ++i) {
-      d = diagonal[i] - E - (i == 0 ? 0.0 : offsquare[i - 1] / d);
-      if (d == 0)
-        d = 1e-300;
-      count += d < 0;
-    }
-    return count;
-  };
-  double low = *std::min_element(V.begin(), V.end()), high = low + 1e5;
-  for (int step = 0; step < 200; ++step) {
-    const double middle = 0.5 * (low + high);
-    if (!(middle > low && middle < high))
-      break;
-    (below(middle) > k ? high : low) = middle;
-  }
-  return 0.5 * (low + high);
-}
-
-// SturmLevel on [a, b] (the curve as the level search sees it) on n, 2n, 4n intervals,
-// extrapolated twice in h^2.
-double Reference(const Points &points, double a, double b, int n, bool mirror, int k) {
-  double e[3];
-  for (int m = 0; m < 3; ++m) {
-    const int intervals = n << m;
+// The level v of the finite-difference reference on [a, b] (the curve as the level search sees
+// it), on n, 2n and 4n intervals extrapolated twice in h^2; the curve is evaluated once on all
+// three grids' points, as ExtrapolatedLevel places them.
+double Reference(const Points &points, double a, double b, int n, int v) {
+  std::vector<double> r;
+  for (int intervals : {n, 2 * n, 4 * n}) {
     const double h = (b - a) / intervals;
-    std::vector<double> r(static_cast<std::size_t>(intervals + 1));
-    for (int i = 0; i <= intervals; ++i)
-      r[static_cast<std::size_t>(i)] = a + i * h;
-    e[m] = SturmLevel(EvaluatePotential(points, r), h, mirror, k);
+    for (int i = 1; i < intervals; ++i)
+      r.push_back(a + i * h);
   }
-  const double first = (4 * e[1] - e[0]) / 3, second = (4 * e[2] - e[1]) / 3;
-  return (16 * second - first) / 15;
+  const std::vector<double> V = EvaluatePotential(points, r);
+  std::unordered_map<double, double> at;
+  for (std::size_t i = 0; i < r.size(); ++i)
+    at.emplace(r[i], V[i]);
+  return ExtrapolatedLevel([&](double x) { return at.at(x); }, Bc(), a, b, n, v);
 }
 
 // The level of parity `even` nearest E0 (within 1000 cm-1) of the symmetric well: Numerov from
@@ -198,7 +169,7 @@ TEST(DoubleWell, AnAsymmetricWellsLevelsInterleaveUnderTheirNodeCounts) {
     const Level &level = table.levels[static_cast<std::size_t>(v)];
     SCOPED_TRACE("v = " + std::to_string(v));
     EXPECT_EQ(v, level.v);
-    EXPECT_NEAR(Reference(points, 0.9, 2.1, 6000, false, v), level.E, 1e-6);
+    EXPECT_NEAR(Reference(points, 0.9, 2.1, 6000, v), level.E, 1e-6);
     EXPECT_FALSE(Degenerate(level));
   }
 }

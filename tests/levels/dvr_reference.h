@@ -1,7 +1,10 @@
 // An independent reference for matrix elements: the sine DVR of Colbert and Miller (J. Chem.
-// Phys. 96 (1992) 1982) for -Bc psi'' + U psi = E psi with psi = 0 at both ends of a box,
-// diagonalised by cyclic Jacobi rotations. Nothing here shares code with the library.
+// Phys. 96 (1992) 1982) for -Bc psi'' + U psi = E psi with psi = 0 at both ends of a box: the
+// Hamiltonian of sine_dvr.h, diagonalised by cyclic Jacobi rotations for its eigenvectors too.
+// Nothing here shares code with the library.
 #pragma once
+
+#include "levels/sine_dvr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,27 +33,10 @@ struct DvrStates {
 inline DvrStates SineDvr(const std::function<double(double)> &U, double Bc, double a, double b,
                          int n, std::size_t count) {
   const auto m = static_cast<std::size_t>(n - 1);
-  const double L = b - a;
-  const double pi = 3.14159265358979323846;
-  const double prefactor = Bc * pi * pi / (2 * L * L);
-  std::vector<double> H(m * m);
+  std::vector<double> H = SineDvrHamiltonian(U, Bc, a, b, n);
   DvrStates states;
   for (std::size_t i = 0; i < m; ++i)
-    states.r.push_back(a + static_cast<double>(i + 1) * L / n);
-  for (std::size_t i = 0; i < m; ++i)
-    for (std::size_t j = 0; j < m; ++j) {
-      const double ii = static_cast<double>(i + 1), jj = static_cast<double>(j + 1);
-      double T = 0;
-      if (i == j) {
-        const double s = std::sin(pi * ii / n);
-        T = prefactor * ((2.0 * n * n + 1) / 3 - 1 / (s * s));
-      } else {
-        const double s1 = std::sin(pi * (ii - jj) / (2 * n));
-        const double s2 = std::sin(pi * (ii + jj) / (2 * n));
-        T = prefactor * (((i + j) % 2 == 0) ? 1.0 : -1.0) * (1 / (s1 * s1) - 1 / (s2 * s2));
-      }
-      H[i * m + j] = T + (i == j ? U(states.r[i]) : 0.0);
-    }
+    states.r.push_back(a + static_cast<double>(i + 1) * (b - a) / n);
   // Cyclic Jacobi: V collects the rotations, H becomes diagonal.
   std::vector<double> V(m * m, 0.0);
   for (std::size_t i = 0; i < m; ++i)

@@ -5,6 +5,7 @@
 // exponentially with the number of points; nothing here shares code with the library.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <functional>
@@ -12,10 +13,10 @@
 
 namespace rovib::levels::testing {
 
-// The lowest `count` eigenvalues (cm-1) of -Bc d^2/dr^2 + V(r) on (a, b) (angstrom) from the
-// sine-DVR on n - 1 interior points; Bc in cm-1 angstrom^2.
-inline std::vector<double> SineDvrLevels(const std::function<double(double)> &V, double Bc,
-                                         double a, double b, int n, int count) {
+// The sine-DVR Hamiltonian -Bc d^2/dr^2 + V(r) on (a, b) (angstrom) at its n - 1 interior points
+// r_i = a + i (b - a) / n, as a dense row-major matrix (cm-1); Bc in cm-1 angstrom^2.
+inline std::vector<double> SineDvrHamiltonian(const std::function<double(double)> &V, double Bc,
+                                              double a, double b, int n) {
   const double pi = std::acos(-1.0);
   const double L = b - a;
   const std::size_t m = static_cast<std::size_t>(n - 1);
@@ -35,6 +36,14 @@ inline std::vector<double> SineDvrLevels(const std::function<double(double)> &V,
       }
       H[i * m + j] = scale * t + (i == j ? V(a + L * ii / n) : 0.0);
     }
+  return H;
+}
+
+// The lowest `count` eigenvalues (cm-1) of SineDvrHamiltonian(V, Bc, a, b, n).
+inline std::vector<double> SineDvrLevels(const std::function<double(double)> &V, double Bc,
+                                         double a, double b, int n, int count) {
+  const std::size_t m = static_cast<std::size_t>(n - 1);
+  std::vector<double> H = SineDvrHamiltonian(V, Bc, a, b, n);
   // Householder: H = Q T Q^T with T tridiagonal (diagonal d, off-diagonal e).
   std::vector<double> d(m), e(m, 0.0), u(m), p(m);
   for (std::size_t k = 0; k + 2 < m; ++k) {

@@ -5,6 +5,7 @@
 #include "levels_cli/input_error.h"
 #include "levels_cli/input_file.h"
 #include "levels_cli/input_nesting.h"
+#include "support/levels_cli_kit.h"
 #include "support/test_support.h"
 
 #include <fcntl.h>
@@ -16,21 +17,11 @@
 namespace rovib::levels_cli {
 namespace {
 
+using rovib::testing::InputRefusal;
 using rovib::testing::TempDir;
 using rovib::testing::WriteFile;
-
-const std::string kMolecule = "[molecule]\nreduced_mass = 6.856208638\n";
-const std::string kMorse = "[potential]\nform = \"morse\"\nDe = 88575.8\nre = 1.128323\n"
-                           "beta = 2.3247\n";
-
-std::string Refusal(const std::string &text, const std::string &path = "in.toml") {
-  try {
-    ParseInput(text, path);
-  } catch (const InputError &error) {
-    return error.what();
-  }
-  return "";
-}
+using rovib::testing::levels_input::kMolecule;
+using rovib::testing::levels_input::kMorse;
 
 std::string Repeated(const std::string &part, std::size_t times) {
   std::string text;
@@ -81,7 +72,7 @@ TEST(InputLimits, IntegersBeyondTwoToThe53AreTakenExactlyOrRefused) {
        "in.toml:10:9: dipole.r_ref: the integer -9007199254740993 is beyond"},
   };
   for (const auto &c : refused) {
-    const std::string message = Refusal(c.text);
+    const std::string message = InputRefusal(c.text);
     EXPECT_EQ(0u, message.find(c.message)) << "got:  " << message << "\nwant: " << c.message;
   }
 }
@@ -108,56 +99,60 @@ TEST(InputLimits, NestingDeeperThanTheLimitIsRefusedBeforeParsing) {
       {Repeated("\"a\".", 150) + "a = 1\n", "in.toml:1:404: the input nests deeper"},
   };
   for (const auto &c : cases) {
-    const std::string message = Refusal(c.text);
+    const std::string message = InputRefusal(c.text);
     EXPECT_EQ(0u, message.find(c.message)) << "got:  " << message << "\nwant: " << c.message;
   }
   // Other than ASCII only in strings and remarks: toml++ 3.3 classified U+00B5 and U+045E by
   // undefined behaviour.
   EXPECT_EQ("in.toml:3:1: a character that is not ASCII outside a string or a remark (TOML "
             "allows it only there)",
-            Refusal(kMolecule + "\xc2\xb5 = 1\n"));
-  EXPECT_EQ(0u, Refusal("a.a\xd1\x9e = 1\n").find("in.toml:1:4: a character that is not ASCII"));
-  EXPECT_EQ("",
-            Refusal("[molecule]\nname = \"\xc2\xb5 \xd1\x9e\" # \xd1\x9e\nreduced_mass = 1.5\n" +
-                    kMorse));
+            InputRefusal(kMolecule + "\xc2\xb5 = 1\n"));
+  EXPECT_EQ(0u,
+            InputRefusal("a.a\xd1\x9e = 1\n").find("in.toml:1:4: a character that is not ASCII"));
+  EXPECT_EQ(
+      "", InputRefusal("[molecule]\nname = \"\xc2\xb5 \xd1\x9e\" # \xd1\x9e\nreduced_mass = 1.5\n" +
+                       kMorse));
   // A quote where no string may begin (found by the fuzz target): the parser need not read what
   // follows as a string, so other than ASCII after it is refused at the quote.
-  EXPECT_EQ(0u, Refusal("molecule = { reduced_mass = 6.85a.aa\"\"\".a\xd6\x9e\xd1\x9e.W.a = 1 }\n")
-                    .find("in.toml:1:37: a quote where no string may begin"));
+  EXPECT_EQ(0u,
+            InputRefusal("molecule = { reduced_mass = 6.85a.aa\"\"\".a\xd6\x9e\xd1\x9e.W.a = 1 }\n")
+                .find("in.toml:1:37: a quote where no string may begin"));
   // After a line-ending backslash in a string of several lines toml++ classifies the first
   // character past the white space as it does outside strings (found by the fuzz target).
-  EXPECT_EQ(0u, Refusal("[molecule]\nname = \"\"\"CO \\\n  \xc2\xb5\"\"\"\nreduced_mass = 1.5\n")
-                    .find("in.toml:3:3: a character that is not ASCII right after a line-ending "
-                          "backslash"));
-  EXPECT_EQ(0u, Refusal("[molecule]\nname = \"\"\"CO \\\n  x\xc2\xb5\"\"\"\nreduced_mass = 1.5\n" +
-                        kMorse + "x = 1\n")
-                    .find("in.toml:10:1: potential.x: unknown key"));
-  EXPECT_EQ(0u, Refusal("[molecule]\nname = \"CO \\\xcb\x87\"\nreduced_mass = 1.5\n")
+  EXPECT_EQ(0u,
+            InputRefusal("[molecule]\nname = \"\"\"CO \\\n  \xc2\xb5\"\"\"\nreduced_mass = 1.5\n")
+                .find("in.toml:3:3: a character that is not ASCII right after a line-ending "
+                      "backslash"));
+  EXPECT_EQ(0u,
+            InputRefusal("[molecule]\nname = \"\"\"CO \\\n  x\xc2\xb5\"\"\"\nreduced_mass = 1.5\n" +
+                         kMorse + "x = 1\n")
+                .find("in.toml:10:1: potential.x: unknown key"));
+  EXPECT_EQ(0u, InputRefusal("[molecule]\nname = \"CO \\\xcb\x87\"\nreduced_mass = 1.5\n")
                     .find("in.toml:2:12: a backslash before a character that is not ASCII"));
   // A string of several lines ending in quotes of its own ends where the parser ends it.
-  EXPECT_EQ(0u, Refusal("[molecule]\nname = \"\"\"CO\"\"\"\"\"\nreduced_mass = 1.5\n" + kMorse +
-                        "x = \"\xc2\xb5\"\n")
+  EXPECT_EQ(0u, InputRefusal("[molecule]\nname = \"\"\"CO\"\"\"\"\"\nreduced_mass = 1.5\n" +
+                             kMorse + "x = \"\xc2\xb5\"\n")
                     .find("in.toml:9:1: potential.x: unknown key"));
   // The parser reads a bare value over quotes and equals signs to white space or a bracket.
-  EXPECT_EQ(0u, Refusal("[molecule]\nreduced_mass = 81L_x='''Oa\xd2\x8c. 1]\n")
+  EXPECT_EQ(0u, InputRefusal("[molecule]\nreduced_mass = 81L_x='''Oa\xd2\x8c. 1]\n")
                     .find("in.toml:2:22: a quote where no string may begin"));
-  EXPECT_EQ(0u, Refusal("[molecule]\nname = [1, 2'\xd2\x8c']\n")
+  EXPECT_EQ(0u, InputRefusal("[molecule]\nname = [1, 2'\xd2\x8c']\n")
                     .find("in.toml:2:13: a quote where no string may begin"));
-  EXPECT_EQ(0u, Refusal("[molecule]\nname = \"\"\"d\\ \xef\xba\xbf\"\"\"\n")
+  EXPECT_EQ(0u, InputRefusal("[molecule]\nname = \"\"\"d\\ \xef\xba\xbf\"\"\"\n")
                     .find("in.toml:2:14: a character that is not ASCII right after a line-ending "
                           "backslash"));
   // Quoted keys and strings in a list spanning lines are strings as before: the parser reads the
   // input and the reader names the key it does not know.
-  EXPECT_EQ(0u, Refusal("[molecule]\n\"name\" = \"\xc2\xb5\"\nreduced_mass = 1.5\n" + kMorse +
-                        "x = [\n  \"\xc2\xb5\",\n  '\xc2\xb5'\n]\n")
+  EXPECT_EQ(0u, InputRefusal("[molecule]\n\"name\" = \"\xc2\xb5\"\nreduced_mass = 1.5\n" + kMorse +
+                             "x = [\n  \"\xc2\xb5\",\n  '\xc2\xb5'\n]\n")
                     .find("in.toml:9:1: potential.x: unknown key"));
   // Up to the limit, the parser reads it and the reader names what it is.
-  EXPECT_EQ(0u, Refusal(Repeated("a.", 99) + "a = 1\n").find("in.toml:1:1: a: unknown key"));
+  EXPECT_EQ(0u, InputRefusal(Repeated("a.", 99) + "a = 1\n").find("in.toml:1:1: a: unknown key"));
   // Dots in strings, remarks and numbers are no key parts: a long name and a long list read.
-  EXPECT_EQ("", Refusal("[molecule]\nname = \"" + Repeated(".", 5000) + "\" # " +
-                        Repeated(".", 5000) + "\nreduced_mass = 1.5\n[potential]\nform = " +
-                        "\"series\"\nre_bohr = 2.0\ncoefficients = [" + Repeated("0.5, ", 500) +
-                        "0.5]\n"));
+  EXPECT_EQ("", InputRefusal("[molecule]\nname = \"" + Repeated(".", 5000) + "\" # " +
+                             Repeated(".", 5000) + "\nreduced_mass = 1.5\n[potential]\nform = " +
+                             "\"series\"\nre_bohr = 2.0\ncoefficients = [" +
+                             Repeated("0.5, ", 500) + "0.5]\n"));
 }
 
 TEST(InputLimits, NoRegularFileOrTooLargeAFileIsRefusedUpFront) {
@@ -213,9 +208,9 @@ TEST(InputLimits, LongListsOfLevelsAreCheckedForRepeatsInOnePass) {
   EXPECT_EQ(200000u, input.request.J.size());
   // The first value, in the order given, that an earlier one equals.
   EXPECT_EQ("in.toml:9:5: levels.v: asks for 7 twice",
-            Refusal(kMolecule + kMorse + "[levels]\nv = " + v + "7, 3]\n"));
+            InputRefusal(kMolecule + kMorse + "[levels]\nv = " + v + "7, 3]\n"));
   EXPECT_EQ("in.toml:9:5: levels.J: asks for -0 twice",
-            Refusal(kMolecule + kMorse + "[levels]\nJ = [0, 1, -0.0, 1]\n"));
+            InputRefusal(kMolecule + kMorse + "[levels]\nJ = [0, 1, -0.0, 1]\n"));
 }
 
 } // namespace

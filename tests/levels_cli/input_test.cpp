@@ -2,6 +2,7 @@
 // library's types, and every wrong input refused with one message naming file, line and key.
 #include "levels_cli/input.h"
 #include "levels_cli/input_error.h"
+#include "support/levels_cli_kit.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,11 @@
 namespace rovib::levels_cli {
 namespace {
 
+using rovib::testing::InputRefusal;
 using rovib::testing::TempDir;
 using rovib::testing::WriteFile;
-
-const std::string kMolecule = "[molecule]\nreduced_mass = 6.856208638\n";
-const std::string kMorse = "[potential]\nform = \"morse\"\nDe = 88575.8\nre = 1.128323\n"
-                           "beta = 2.3247\n";
+using rovib::testing::levels_input::kMolecule;
+using rovib::testing::levels_input::kMorse;
 
 TEST(ReadInput, ReadsAMorseInputWithEveryOptionalKey) {
   const Input input =
@@ -112,16 +112,6 @@ TEST(ReadInput, FindsThePointsFileBesideTheInput) {
   EXPECT_EQ(levels::LengthUnit::Angstrom, other.r_unit);
   EXPECT_EQ(levels::EnergyUnit::Hartree, other.energy_unit);
   EXPECT_FALSE(other.asymptote.has_value());
-}
-
-// The message of a refused input, or "" when it was read.
-std::string Refusal(const std::string &text, const std::string &path = "in.toml") {
-  try {
-    ParseInput(text, path);
-  } catch (const InputError &error) {
-    return error.what();
-  }
-  return "";
 }
 
 TEST(ReadInput, RefusesWrongInputsNamingFileLineAndKey) {
@@ -235,7 +225,7 @@ TEST(ReadInput, RefusesWrongInputsNamingFileLineAndKey) {
        "in.toml:9:14: levels.quasibound: must be true or false, not a string"},
   };
   for (const auto &c : cases) {
-    const std::string message = Refusal(c.text);
+    const std::string message = InputRefusal(c.text);
     EXPECT_EQ(0u, message.find(c.message))
         << "got:  " << message << "\nwant: " << c.message << "\nfrom:\n"
         << c.text;

@@ -3,6 +3,7 @@
 // format, the wave function files, a level that does not exist, and the failures of the input
 // and of the command line, each with one message and nothing on standard output.
 #include "levels_cli/wavefunction_files.h"
+#include "support/levels_cli_kit.h"
 #include "support/test_support.h"
 
 #include <cctype>
@@ -92,19 +93,7 @@ std::string MorseInput(const MorseCurve &curve, const std::string &levels) {
 }
 
 // Runs rovib-levels with `arguments` in a fresh folder holding `files`.
-class RovibLevelsTest : public ::testing::Test {
-protected:
-  ProcessResult Run(const std::vector<std::string> &arguments,
-                    const std::map<std::string, std::string> &files = {}) {
-    for (const auto &[name, bytes] : files)
-      WriteFile(work_ / name, bytes);
-    RunOptions options;
-    options.arguments = arguments;
-    return RunBinary(LevelsBinary(), work_.path(), "", options);
-  }
-
-  TempDir work_;
-};
+using RovibLevelsTest = LevelsRunTest;
 
 TEST_F(RovibLevelsTest, FindsEveryMorseLevelOfH2AtItsExactEnergy) {
   const ProcessResult run = Run({"h2.toml"}, {{"h2.toml", MorseInput(kH2, "v = \"all\"")}});

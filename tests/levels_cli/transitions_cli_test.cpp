@@ -1,6 +1,7 @@
 // rovib-levels --transitions and --exomol as a user runs them, in a fresh folder: CO's line list
 // in the three formats with its hand-checked numbers, the ExoMol files read back by their
 // column rules, the same bytes on one thread and on four, and one message for each bad input.
+#include "support/levels_cli_kit.h"
 #include "support/test_support.h"
 
 #include <cmath>
@@ -90,19 +91,7 @@ double Field(const std::string &line, std::size_t from, std::size_t width) {
   return value;
 }
 
-class TransitionsCliTest : public ::testing::Test {
-protected:
-  ProcessResult Run(const std::vector<std::string> &arguments,
-                    const std::map<std::string, std::string> &files = {}) {
-    for (const auto &[name, bytes] : files)
-      WriteFile(work_ / name, bytes);
-    RunOptions options;
-    options.arguments = arguments;
-    return RunBinary(ROVIB_LEVELS_BINARY, work_.path(), "", options);
-  }
-
-  TempDir work_;
-};
+using TransitionsCliTest = LevelsRunTest;
 
 TEST_F(TransitionsCliTest, COLinesInEveryFormatWithTheirHandCheckedNumbers) {
   const ProcessResult tsv = Run({"co.toml", "--transitions"}, {{"co.toml", kCO}});

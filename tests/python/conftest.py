@@ -13,6 +13,8 @@ SOURCE_DIR = pathlib.Path(os.environ.get("ROVIB_SOURCE_DIR", pathlib.Path(__file
 CO_MASS = 6.856208638
 CO_X = (2169.81358, 13.28831, 1.128323)
 CO_A = (1518.24, 19.40, 1.2353)
+# CO X 1Sigma+ as a Morse curve of its own: De (cm-1), re (angstrom), beta (1/angstrom).
+CO_MORSE = (88575.80407050287, 1.128323, 2.324762756737991)
 
 
 @pytest.fixture(scope="session")

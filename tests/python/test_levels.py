@@ -9,7 +9,7 @@ import numpy as np
 import pytest
 import rovib
 
-from conftest import CO_MASS, CO_X
+from conftest import CO_MASS, CO_MORSE, CO_X
 
 COLUMNS = ["v", "J", "E", "Bv", "Dv", "Hv", "r_mean", "r_inner", "r_outer", "passes", "warnings"]
 
@@ -27,7 +27,7 @@ def run_cli(binary, directory, toml):
 
 def points_curve():
     # A Morse curve of CO sampled every 0.01 angstrom, as a CSV and as arrays.
-    De, re, beta = 88575.80407050287, 1.128323, 2.324762756737991
+    De, re, beta = CO_MORSE
     r = np.round(np.arange(0.8, 4.0, 0.01), 10)
     return r, De * (1 - np.exp(-beta * (r - re))) ** 2
 
@@ -35,7 +35,7 @@ def points_curve():
 CASES = {
     "morse": (
         'form = "morse"\nDe = 88575.80407050287\nre = 1.128323\nbeta = 2.324762756737991\n',
-        lambda: rovib.Morse(88575.80407050287, 1.128323, 2.324762756737991),
+        lambda: rovib.Morse(*CO_MORSE),
         {"J": [0, 7], "v": [0, 1, 5, 20]},
     ),
     "series": (
@@ -313,8 +313,8 @@ def test_quasibound_levels_carry_rovib_levels_widths_to_the_last_bit(rovib_level
 
 def test_lambda_lowers_each_levels_centrifugal_term_by_omega_squared():
     # At Omega = 1, J's term J(J+1) - 1 is that of the J' with J'(J'+1) = J(J+1) - 1.
-    co = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, 6.856208638)
-    mass = 6.856208638
+    co = rovib.Morse.from_constants(*CO_X, CO_MASS)
+    mass = CO_MASS
     omega = rovib.levels(co, mass, J=[1, 2], v=[0, 3], Lambda=1)
     same = rovib.levels(co, mass, J=[(math.sqrt(5) - 1) / 2, (math.sqrt(21) - 1) / 2], v=[0, 3])
     assert omega["E"] == pytest.approx(same["E"], abs=1e-8)

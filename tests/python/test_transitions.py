@@ -10,8 +10,8 @@ import numpy as np
 import pytest
 import rovib
 
-CO = (88575.80407050287, 1.128323, 2.324762756737991)
-CO_MASS = 6.856208638
+from conftest import CO_MASS, CO_MORSE, CO_X
+
 COLUMNS = ["v_upper", "J_upper", "v_lower", "J_lower", "E_upper", "E_lower", "wavenumber",
            "branch", "moment", "honl_london", "A", "intensity"]
 
@@ -38,7 +38,7 @@ dv_max = 3
 
 
 def co_lines(**extra):
-    return rovib.transitions(rovib.Morse(*CO), CO_MASS,
+    return rovib.transitions(rovib.Morse(*CO_MORSE), CO_MASS,
                              rovib.Dipole(coefficients=[0.1098, 3.2, -0.5], r_ref=1.128323),
                              J="0..15", v=range(5), T=500, energy_origin="lowest", dv_max=3,
                              jobs=2, **extra)
@@ -57,7 +57,7 @@ def test_the_lines_are_rovib_levels_lines_to_the_last_bit(rovib_levels_binary, t
         for column in COLUMNS:
             assert row[column] == lines[column][k], (k, column)
     # The lifetimes and Q(T) as well.
-    lifetimes = rovib.lifetimes(rovib.Morse(*CO), CO_MASS,
+    lifetimes = rovib.lifetimes(rovib.Morse(*CO_MORSE), CO_MASS,
                                 rovib.Dipole(coefficients=[0.1098, 3.2, -0.5], r_ref=1.128323),
                                 J="0..15", v=range(5), energy_origin="lowest")
     for k, row in enumerate(printed["lifetimes"]):
@@ -65,7 +65,7 @@ def test_the_lines_are_rovib_levels_lines_to_the_last_bit(rovib_levels_binary, t
                                                   lifetimes["E"][k])
         expected = lifetimes["lifetime"][k]
         assert row["lifetime"] == (None if np.isinf(expected) else expected)
-    table = rovib.levels(rovib.Morse(*CO), CO_MASS, J="0..15", v=range(5))
+    table = rovib.levels(rovib.Morse(*CO_MORSE), CO_MASS, J="0..15", v=range(5))
     assert printed["partition_function"]["Q"] == rovib.partition_function(table, 500)
     assert printed["partition_function"]["levels"] == 80
 
@@ -77,7 +77,7 @@ def test_cut_offs_and_branches_choose_the_lines():
     assert set(strong["branch"]) == {"R"} and strong["A"].min() >= 1.0
     assert np.all(np.abs(everything["v_upper"] - everything["v_lower"]) <= 3)
     # The one line of v = 1, J = 0 sets its lifetime, about 30 ms.
-    lifetimes = rovib.lifetimes(rovib.Morse(*CO), CO_MASS, rovib.Dipole(
+    lifetimes = rovib.lifetimes(rovib.Morse(*CO_MORSE), CO_MASS, rovib.Dipole(
         coefficients=[0.1098, 3.2, -0.5], r_ref=1.128323), J=[0, 1], v=[0, 1])
     at = [k for k in range(4) if lifetimes["v"][k] == 1 and lifetimes["J"][k] == 0][0]
     assert 0.026 < lifetimes["lifetime"][at] < 0.030
@@ -85,8 +85,8 @@ def test_cut_offs_and_branches_choose_the_lines():
 
 
 def test_partition_function_takes_tables_levels_and_arrays_of_T():
-    table = rovib.levels(rovib.Morse(*CO), CO_MASS, J="0..60", v=[0, 1, 2])
-    ladder = rovib.ladder(rovib.Morse(*CO), CO_MASS, J="0..60", v=[0, 1, 2])
+    table = rovib.levels(rovib.Morse(*CO_MORSE), CO_MASS, J="0..60", v=[0, 1, 2])
+    ladder = rovib.ladder(rovib.Morse(*CO_MORSE), CO_MASS, J="0..60", v=[0, 1, 2])
     T = np.array([10.0, 100.0, 296.0])
     Q = rovib.partition_function(table, T)
     assert list(Q) == [rovib.partition_function(ladder, t) for t in T]
@@ -116,7 +116,7 @@ def test_the_dipole_has_three_forms():
     with pytest.raises(ValueError, match="moment_unit"):
         rovib.Dipole(r=r, M=r, moment_unit="esu")
     with pytest.raises(ValueError, match="below Omega"):
-        rovib.transitions(rovib.Morse(*CO), CO_MASS, rovib.Dipole(0.1), J=[0, 1], Lambda=1)
+        rovib.transitions(rovib.Morse(*CO_MORSE), CO_MASS, rovib.Dipole(0.1), J=[0, 1], Lambda=1)
 
 
 def test_the_lock_is_released_while_the_lines_are_computed():
@@ -133,7 +133,7 @@ def test_the_lock_is_released_while_the_lines_are_computed():
     thread.start()
     try:
         before = counter[0]
-        lines = rovib.transitions(rovib.Morse(*CO), CO_MASS, rovib.Dipole(0.1), J="0..60",
+        lines = rovib.transitions(rovib.Morse(*CO_MORSE), CO_MASS, rovib.Dipole(0.1), J="0..60",
                                   v=range(10), jobs=1)
         after = counter[0]
     finally:
@@ -159,10 +159,10 @@ def test_levels_behind_the_barrier_and_every_form_take_part():
 
 
 def test_the_arguments_are_read_as_levels_reads_them():
-    co = rovib.Morse.from_constants(2169.81358, 13.28831, 1.128323, 6.856208638)
+    co = rovib.Morse.from_constants(*CO_X, CO_MASS)
     with pytest.raises(rovib.LevelError, match="J asks for 1 twice"):
-        rovib.transitions(co, 6.856208638, 0.1, J=[1, 1])
+        rovib.transitions(co, CO_MASS, 0.1, J=[1, 1])
     with pytest.raises(TypeError, match="v must be \"all\", a whole number"):
-        rovib.transitions(co, 6.856208638, 0.1, v=True)
+        rovib.transitions(co, CO_MASS, 0.1, v=True)
     with pytest.raises(ValueError, match="grid has no key"):
-        rovib.transitions(co, 6.856208638, 0.1, grid={"r_min": 0.5, "r_max": 3, "n": 10})
+        rovib.transitions(co, CO_MASS, 0.1, grid={"r_min": 0.5, "r_max": 3, "n": 10})
