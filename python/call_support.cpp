@@ -21,15 +21,6 @@ bool IsBoolean(const py::handle &value) {
          py::isinstance(value, py::module_::import("numpy").attr("bool_"));
 }
 
-// A Python or numpy int or float (or a numpy array of none dimensions), not a boolean.
-bool IsNumber(const py::handle &value) {
-  if (IsBoolean(value) || py::isinstance<py::str>(value))
-    return false;
-  if (py::isinstance<py::array>(value) && value.cast<py::array>().ndim() != 0)
-    return false;
-  return py::hasattr(value, "__index__") || py::hasattr(value, "__float__");
-}
-
 // One number, or a one-dimensional sequence of them (a list, a tuple, a numpy array, a range),
 // as a list of `convert(item, rule)`: `one` is the rule for a lone number, `each` for an item,
 // `shape` for anything else given as `name`.
@@ -86,6 +77,14 @@ template <typename Parse> auto RangeOf(const py::object &text, const char *name,
 }
 
 } // namespace
+
+bool IsNumber(const py::handle &value) {
+  if (IsBoolean(value) || py::isinstance<py::str>(value))
+    return false;
+  if (py::isinstance<py::array>(value) && value.cast<py::array>().ndim() != 0)
+    return false;
+  return py::hasattr(value, "__index__") || py::hasattr(value, "__float__");
+}
 
 std::string TextOf(const py::handle &value) {
   return py::str(value).cast<std::string>();
@@ -170,6 +169,44 @@ std::optional<levels::GridSpec> GridOf(const py::object &grid) {
   result.r_max = NumberOf(items[1], r_max_rule);
   result.intervals = WholeOf(items[2], intervals_rule);
   return result;
+}
+
+levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const py::object &grid,
+                               const py::object &tolerance, const py::object &jobs) {
+  levels::LevelRequest request;
+  request.J = RotationalNumbersOf(J);
+  request.v = VibrationalNumbersOf(v);
+  request.grid = GridOf(grid);
+  if (!tolerance.is_none())
+    request.tolerance = NumberOf(tolerance, "tolerance must be a number (cm-1)");
+  request.jobs = WholeOf(jobs, "jobs must be a whole number");
+  if (request.jobs < 1)
+    throw py::value_error("jobs must be at least 1");
+  return request;
+}
+
+std::vector<double> DoublesOf(const py::handle &values, const std::string &name) {
+  const auto array = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(values);
+  if (!array || array.ndim() != 1)
+    throw py::value_error(name + " must be a one-dimensional sequence of numbers");
+  return {array.data(), array.data() + array.size()};
+}
+
+py::array_t<double> ArrayOf(const std::vector<double> &values) {
+  return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
+}
+
+std::string MissingText(const levels::MissingLevel &missing) {
+  return "no level v = " + std::to_string(missing.v) +
+         " at J = " + py::str(py::float_(missing.J)).cast<std::string>() + ": " + missing.reason;
+}
+
+void WarnMissing(const levels::LevelTable &table) {
+  for (const levels::MissingLevel &missing : table.missing) {
+    const std::string text = MissingText(missing);
+    if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 2) != 0)
+      throw py::error_already_set();
+  }
 }
 
 } // namespace rovib::python

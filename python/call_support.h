@@ -9,6 +9,7 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <string>
 #include <system_error>
@@ -19,6 +20,9 @@ namespace rovib::python {
 
 // str(value).
 std::string TextOf(const pybind11::handle &value);
+
+// A Python or numpy int or float (or a numpy array of no dimensions), not a boolean.
+bool IsNumber(const pybind11::handle &value);
 
 // `value` as a double, or as an int (an integer, or a float without a fraction); `rule` says
 // what the argument must be ("tolerance must be a number"), in the TypeError or ValueError.
@@ -31,6 +35,21 @@ int WholeOf(const pybind11::handle &value, const std::string &rule);
 std::vector<double> RotationalNumbersOf(const pybind11::object &J);
 std::optional<std::vector<int>> VibrationalNumbersOf(const pybind11::object &v);
 std::optional<levels::GridSpec> GridOf(const pybind11::object &grid);
+
+// The request of J, v, grid, tolerance (None: the library's default) and jobs (at least 1), read
+// as above; the caller sets the rest.
+levels::LevelRequest RequestOf(const pybind11::object &J, const pybind11::object &v,
+                               const pybind11::object &grid, const pybind11::object &tolerance,
+                               const pybind11::object &jobs);
+
+// A one-dimensional sequence of numbers given as `name`, and a numpy array of a copy of `values`.
+std::vector<double> DoublesOf(const pybind11::handle &values, const std::string &name);
+pybind11::array_t<double> ArrayOf(const std::vector<double> &values);
+
+// The message of rovib-levels for a level asked for that the potential does not have, and each
+// of the table's as a RuntimeWarning.
+std::string MissingText(const levels::MissingLevel &missing);
+void WarnMissing(const levels::LevelTable &table);
 
 // compute(cancel) on a thread of its own, with the interpreter's lock released, while this thread
 // wakes every 50 ms to run the signal handlers with the lock held: when one raises (Ctrl-C's

@@ -2,6 +2,7 @@
 // own definitions: constructor keywords, properties, repr, pickling and V(r).
 #include "potentials.h"
 
+#include "call_support.h"
 #include "levels/form_definitions.h"
 #include "levels/mass_independent.h"
 #include "levels/potential_forms.h"
@@ -32,21 +33,9 @@ std::string Repr(const py::handle &value) {
   return py::repr(value).cast<std::string>();
 }
 
-// A Python or numpy boolean, which is not taken for a number.
-bool IsBoolean(const py::handle &value) {
-  return py::isinstance<py::bool_>(value) ||
-         py::isinstance(value, py::module_::import("numpy").attr("bool_"));
-}
-
-bool IsNumber(const py::handle &value) {
-  if (IsBoolean(value) || py::isinstance<py::str>(value))
-    return false;
-  if (py::isinstance<py::array>(value) && value.cast<py::array>().ndim() != 0)
-    return false;
-  return py::hasattr(value, "__index__") || py::hasattr(value, "__float__");
-}
-
-double NumberOf(const py::handle &value, const std::string &name) {
+// The argument `name` as a number and as a whole number, the messages naming the value by its
+// repr (the level functions' NumberOf and WholeOf take the whole rule and show str).
+double NamedNumberOf(const py::handle &value, const std::string &name) {
   if (!IsNumber(value))
     throw py::type_error(name + " must be a number, not " + Repr(value));
   const double number = PyFloat_AsDouble(value.ptr());
@@ -57,22 +46,11 @@ double NumberOf(const py::handle &value, const std::string &name) {
   return number;
 }
 
-int WholeOf(const py::handle &value, const std::string &name) {
-  const double number = NumberOf(value, name);
+int NamedWholeOf(const py::handle &value, const std::string &name) {
+  const double number = NamedNumberOf(value, name);
   if (!(std::isfinite(number) && number == std::floor(number) && std::fabs(number) < 2e9))
     throw py::value_error(name + " must be a whole number, not " + Repr(value));
   return static_cast<int>(number);
-}
-
-std::vector<double> VectorOf(const py::handle &values, const std::string &name) {
-  const auto array = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(values);
-  if (!array || array.ndim() != 1)
-    throw py::value_error(name + " must be a one-dimensional sequence of numbers");
-  return {array.data(), array.data() + array.size()};
-}
-
-py::array_t<double> ArrayOf(const std::vector<double> &values) {
-  return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
 }
 
 // "A", "B" or "C".
@@ -100,19 +78,19 @@ void SetKey(Form &form, const levels::Key<Form> &key, const py::handle &value) {
   const std::string name(key.name);
   std::visit(
       Overloaded{
-          [&](double Form::*member) { form.*member = NumberOf(value, name); },
+          [&](double Form::*member) { form.*member = NamedNumberOf(value, name); },
           [&](std::optional<double> Form::*member) {
             if (value.is_none())
               form.*member = std::nullopt;
             else
-              form.*member = NumberOf(value, name);
+              form.*member = NamedNumberOf(value, name);
           },
-          [&](int Form::*member) { form.*member = WholeOf(value, name); },
-          [&](std::vector<double> Form::*member) { form.*member = VectorOf(value, name); },
+          [&](int Form::*member) { form.*member = NamedWholeOf(value, name); },
+          [&](std::vector<double> Form::*member) { form.*member = DoublesOf(value, name); },
           [&](std::vector<int> Form::*member) {
             std::vector<int> whole;
-            for (const double item : VectorOf(value, name))
-              whole.push_back(WholeOf(py::float_(item), name + "'s items"));
+            for (const double item : DoublesOf(value, name))
+              whole.push_back(NamedWholeOf(py::float_(item), name + "'s items"));
             form.*member = whole;
           },
           [&](const levels::ChoiceField<Form> &choice) {
@@ -230,7 +208,7 @@ template <typename Form> Form FromState(const py::tuple &state) {
   for (std::size_t k = 0; k < state.size(); ++k) {
     const auto &key = *keys[k];
     if (const auto *choice = std::get_if<levels::ChoiceField<Form>>(&key.field)) {
-      const int index = WholeOf(state[k], std::string(key.name));
+      const int index = NamedWholeOf(state[k], std::string(key.name));
       if (index < 0 || static_cast<std::size_t>(index) >= choice->count)
         throw py::value_error("a pickled " + std::string(key.name) + " must be 0 to " +
                               std::to_string(choice->count - 1) + ", not " + std::to_string(index));
@@ -266,12 +244,12 @@ template <typename Form> std::string ReprOf(const Form &form) {
 template <typename Form>
 py::object Call(const Form &form, const py::object &r, const py::object &J,
                 const py::object &reduced_mass) {
-  const double mass = reduced_mass.is_none() ? 0.0 : NumberOf(reduced_mass, "reduced_mass");
+  const double mass = reduced_mass.is_none() ? 0.0 : NamedNumberOf(reduced_mass, "reduced_mass");
   if (!reduced_mass.is_none() && !(std::isfinite(mass) && mass > 0))
     throw py::value_error("reduced_mass must be a positive number of u");
   double rotation = 0;
   if (!J.is_none()) {
-    const double value = NumberOf(J, "J");
+    const double value = NamedNumberOf(J, "J");
     if (!(std::isfinite(value) && value >= 0))
       throw py::value_error("J must be a number >= 0");
     if (reduced_mass.is_none())

@@ -40,10 +40,6 @@ using levels::PotentialForm;
 
 // ---- conversions --------------------------------------------------------------------------
 
-py::array_t<double> ArrayOf(const std::vector<double> &values) {
-  return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
-}
-
 // A read-only numpy view of `values`, which `owner` keeps alive.
 py::array_t<double> ViewOf(const std::vector<double> &values, const py::object &owner) {
   py::array_t<double> view(static_cast<py::ssize_t>(values.size()), values.data(), owner);
@@ -51,18 +47,11 @@ py::array_t<double> ViewOf(const std::vector<double> &values, const py::object &
   return view;
 }
 
+// The request of the shared arguments, with or without the levels' wave functions.
 levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const py::object &grid,
                                const py::object &tolerance, const py::object &jobs,
-                               bool wavefunctions, bool quasibound = false) {
-  levels::LevelRequest request;
-  request.J = RotationalNumbersOf(J);
-  request.v = VibrationalNumbersOf(v);
-  request.grid = GridOf(grid);
-  if (!tolerance.is_none())
-    request.tolerance = NumberOf(tolerance, "tolerance must be a number (cm-1)");
-  request.jobs = WholeOf(jobs, "jobs must be a whole number");
-  if (request.jobs < 1)
-    throw py::value_error("jobs must be at least 1");
+                               bool wavefunctions, bool quasibound) {
+  levels::LevelRequest request = python::RequestOf(J, v, grid, tolerance, jobs);
   request.wavefunctions = wavefunctions;
   request.quasibound = quasibound;
   return request;
@@ -75,21 +64,6 @@ LevelTable Compute(const py::object &potential, double reduced_mass, levels::Lev
     request.cancel = stop;
     return levels::ComputeLevels(form, reduced_mass, request);
   });
-}
-
-// The message of rovib-levels for a level asked for that the potential does not have.
-std::string MissingText(const levels::MissingLevel &missing) {
-  return "no level v = " + std::to_string(missing.v) +
-         " at J = " + py::str(py::float_(missing.J)).cast<std::string>() + ": " + missing.reason;
-}
-
-// Each level asked for that the potential does not have, as a RuntimeWarning.
-void WarnMissing(const LevelTable &table) {
-  for (const levels::MissingLevel &missing : table.missing) {
-    const std::string text = MissingText(missing);
-    if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 2) != 0)
-      throw py::error_already_set();
-  }
 }
 
 // The warnings column as rovib-levels prints it: the words joined by ";", or "-" for none.

@@ -27,30 +27,13 @@ using namespace py::literals;
 namespace rovib::python {
 namespace {
 
-std::vector<double> Doubles(const py::object &values, const char *name) {
-  const auto array = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(values);
-  if (!array || array.ndim() != 1)
-    throw py::value_error(std::string(name) + " must be a one-dimensional sequence of numbers");
-  return {array.data(), array.data() + array.size()};
-}
-
-py::array_t<double> Array(const std::vector<double> &values) {
-  return py::array_t<double>(static_cast<py::ssize_t>(values.size()), values.data());
-}
-
+// The request of the shared arguments for a line list: the wave functions kept, of Lambda's
+// state; jobs None (only a direct call of the extension's function) is a thread per processor.
 levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const py::object &grid,
                                const py::object &tolerance, const py::object &jobs, int Lambda) {
-  levels::LevelRequest request;
-  request.J = RotationalNumbersOf(J);
-  request.v = VibrationalNumbersOf(v);
-  request.grid = GridOf(grid);
-  if (!tolerance.is_none())
-    request.tolerance = NumberOf(tolerance, "tolerance must be a number (cm-1)");
-  request.jobs = jobs.is_none()
-                     ? static_cast<int>(std::max(1u, std::thread::hardware_concurrency()))
-                     : WholeOf(jobs, "jobs must be a whole number");
-  if (request.jobs < 1)
-    throw py::value_error("jobs must be at least 1");
+  levels::LevelRequest request = python::RequestOf(
+      J, v, grid, tolerance,
+      jobs.is_none() ? py::int_(std::max(1u, std::thread::hardware_concurrency())) : jobs);
   if (Lambda < 0)
     throw py::value_error("Lambda must be 0 or above");
   request.Omega = Lambda;
@@ -61,7 +44,7 @@ levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const p
 levels::NuclearSpinWeights WeightsOf(const py::object &weights) {
   if (weights.is_none())
     return {};
-  const std::vector<double> pair = Doubles(weights, "nuclear_spin_weights");
+  const std::vector<double> pair = DoublesOf(weights, "nuclear_spin_weights");
   if (pair.size() != 2)
     throw py::value_error("nuclear_spin_weights must be [even J, odd J], e.g. [1, 3] for H2");
   return {pair[0], pair[1]};
@@ -102,16 +85,6 @@ Computed Compute(const py::object &potential, double reduced_mass, const py::obj
     computed.list = levels::ComputeLineList(computed.table, state, function, lines);
     return computed;
   });
-}
-
-void WarnMissing(const levels::LevelTable &table) {
-  for (const levels::MissingLevel &missing : table.missing) {
-    const std::string text = "no level v = " + std::to_string(missing.v) +
-                             " at J = " + py::str(py::float_(missing.J)).cast<std::string>() +
-                             ": " + missing.reason;
-    if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 2) != 0)
-      throw py::error_already_set();
-  }
 }
 
 py::dict Transitions(const py::object &potential, double reduced_mass, const py::object &dipole,
@@ -168,17 +141,17 @@ py::dict Transitions(const py::object &potential, double reduced_mass, const py:
   }
   py::dict columns;
   columns["v_upper"] = v_upper;
-  columns["J_upper"] = Array(upper_J);
+  columns["J_upper"] = ArrayOf(upper_J);
   columns["v_lower"] = v_lower;
-  columns["J_lower"] = Array(lower_J);
-  columns["E_upper"] = Array(E_upper);
-  columns["E_lower"] = Array(E_lower);
-  columns["wavenumber"] = Array(wavenumber);
+  columns["J_lower"] = ArrayOf(lower_J);
+  columns["E_upper"] = ArrayOf(E_upper);
+  columns["E_lower"] = ArrayOf(E_lower);
+  columns["wavenumber"] = ArrayOf(wavenumber);
   columns["branch"] = py::module_::import("numpy").attr("array")(branch, "dtype"_a = "<U1");
-  columns["moment"] = Array(moment);
-  columns["honl_london"] = Array(honl_london);
-  columns["A"] = Array(A);
-  columns["intensity"] = Array(intensity);
+  columns["moment"] = ArrayOf(moment);
+  columns["honl_london"] = ArrayOf(honl_london);
+  columns["A"] = ArrayOf(A);
+  columns["intensity"] = ArrayOf(intensity);
   return columns;
 }
 
@@ -205,9 +178,9 @@ py::dict Lifetimes(const py::object &potential, double reduced_mass, const py::o
   }
   py::dict columns;
   columns["v"] = vs;
-  columns["J"] = Array(Js);
-  columns["E"] = Array(computed.list.upper_term);
-  columns["lifetime"] = Array(computed.list.lifetime);
+  columns["J"] = ArrayOf(Js);
+  columns["E"] = ArrayOf(computed.list.upper_term);
+  columns["lifetime"] = ArrayOf(computed.list.lifetime);
   return columns;
 }
 
@@ -219,9 +192,9 @@ std::vector<levels::Level> LevelsOf(const py::object &table) {
     for (const char *key : {"v", "J", "E"})
       if (!columns.contains(key))
         throw py::value_error(std::string("levels needs the columns v, J and E; it has no ") + key);
-    const std::vector<double> v = Doubles(columns["v"], "levels[\"v\"]");
-    const std::vector<double> J = Doubles(columns["J"], "levels[\"J\"]");
-    const std::vector<double> E = Doubles(columns["E"], "levels[\"E\"]");
+    const std::vector<double> v = DoublesOf(columns["v"], "levels[\"v\"]");
+    const std::vector<double> J = DoublesOf(columns["J"], "levels[\"J\"]");
+    const std::vector<double> E = DoublesOf(columns["E"], "levels[\"E\"]");
     if (v.size() != J.size() || J.size() != E.size())
       throw py::value_error("levels' columns v, J and E differ in length");
     for (std::size_t i = 0; i < v.size(); ++i) {
@@ -257,14 +230,14 @@ py::object PartitionOf(const py::object &table, const py::object &T,
     }
     return py::float_(Q);
   }
-  const std::vector<double> temperatures = Doubles(T, "T");
+  const std::vector<double> temperatures = DoublesOf(T, "T");
   std::vector<double> Q(temperatures.size());
   {
     py::gil_scoped_release unlocked;
     for (std::size_t k = 0; k < temperatures.size(); ++k)
       Q[k] = levels::PartitionFunction(levels, temperatures[k], Lambda, weights).Q;
   }
-  return Array(Q);
+  return ArrayOf(Q);
 }
 
 levels::DipoleFunction MakeDipole(const py::object &value, const py::object &coefficients,
@@ -280,13 +253,13 @@ levels::DipoleFunction MakeDipole(const py::object &value, const py::object &coe
     if (r_ref.is_none())
       throw py::value_error("a polynomial needs r_ref (angstrom)");
     return levels::DipoleFunction(
-        levels::DipolePolynomial{r_ref.cast<double>(), Doubles(coefficients, "coefficients")});
+        levels::DipolePolynomial{r_ref.cast<double>(), DoublesOf(coefficients, "coefficients")});
   }
   if (M.is_none())
     throw py::value_error("points need M as well as r");
   levels::DipolePoints points;
-  points.r = Doubles(r, "r");
-  points.M = Doubles(M, "M");
+  points.r = DoublesOf(r, "r");
+  points.M = DoublesOf(M, "M");
   if (r_unit == "angstrom")
     points.r_unit = levels::LengthUnit::Angstrom;
   else if (r_unit == "bohr")
@@ -344,10 +317,10 @@ void DefineTransitions(py::module_ &m) {
           [](const levels::DipoleFunction &dipole, const py::object &r) -> py::object {
             if (py::isinstance<py::float_>(r) || py::isinstance<py::int_>(r))
               return py::float_(dipole(r.cast<double>()));
-            std::vector<double> values = Doubles(r, "r");
+            std::vector<double> values = DoublesOf(r, "r");
             for (double &value : values)
               value = dipole(value);
-            return Array(values);
+            return ArrayOf(values);
           },
           "r"_a, "M (debye) at r (angstrom), a number or a one-dimensional array")
       .def("__repr__",

@@ -250,14 +250,14 @@ class IsotopologueTable(LevelTable):
 def isotopologues(
     potential: _Potential,
     atoms: Sequence[Tuple[str, str]],
-    J: Union[float, Sequence[float], str] = ...,
-    v: Union[int, Sequence[int], str] = ...,
-    grid: Optional[Any] = ...,
-    tolerance: Optional[float] = ...,
-    jobs: Optional[int] = ...,
-    charge: int = ...,
-    quasibound: bool = ...,
-    cancel: _Cancel = ...,
+    J: _J = 0,
+    v: _V = "all",
+    grid: _GridArgument = None,
+    tolerance: Optional[float] = None,
+    jobs: Optional[int] = None,
+    charge: int = 0,
+    quasibound: bool = False,
+    cancel: _Cancel = None,
 ) -> IsotopologueTable: ...
 
 def levels(

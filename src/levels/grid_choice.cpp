@@ -180,12 +180,6 @@ double PilotStep(const Curve &curve, double Bc) {
   return std::min(kPilotStep / std::sqrt(depth / Bc), kWidthStep * width);
 }
 
-// The number of levels of `problem` below E, by a node count.
-int LevelsBelow(const RadialProblem &problem, double E) {
-  const Region region = RegionAt(problem, E, SearchSettings{}.decay);
-  return region.hi <= region.lo ? 0 : CountNodes(problem, E, region);
-}
-
 // The levels the step is measured on: up to six of the levels asked for (below `bound`, the
 // levels of the pilot grid) that lie below the ceiling, evenly spread from the lowest to the
 // highest, and for a list, its highest level when that lies above the ceiling. `below_ceiling`
@@ -242,9 +236,9 @@ CoarsePilot SeekSamples(const RadialProblem &problem, double asymptote, double s
     pilot.sample_levels = SampleLevels(wanted, pilot.ladder.bound, below_ceiling);
     return pilot;
   }
-  const int bound = LevelsBelow(problem, asymptote);
-  pilot.sample_levels =
-      SampleLevels(wanted, bound, below ? bound : LevelsBelow(problem, sample_ceiling));
+  const int bound = LevelsBelow(problem, asymptote, SearchSettings{}.decay);
+  pilot.sample_levels = SampleLevels(
+      wanted, bound, below ? bound : LevelsBelow(problem, sample_ceiling, SearchSettings{}.decay));
   std::vector<int> sought = pilot.sample_levels;
   int highest_asked = wanted ? -1 : bound - 1; // "all": the top level, whose tail ends the grid
   if (wanted)

@@ -42,6 +42,7 @@ public:
     const double empty = 1 - std::clamp(omega_ * index / (2 * depth_), 0.0, 1.0);
     return Umin_ + depth_ * (1 - empty * empty);
   }
+  double Quantum() const { return omega_; } // hbar omega of the well's bottom, cm-1 (0: none)
 
 private:
   double Umin_, omega_, depth_;
@@ -392,10 +393,10 @@ constexpr long kFewestAllowedForPairs = 32;
 
 // How closely a node count can tell two levels of a double well apart: the rounding of the
 // sweep's ratios, grown over the points of the region, in units of the well's level spacing
-// (hbar omega / pi), with a margin of ten. A pair split by less is counted apart by rounding
-// alone, at a random split.
-double SplitNoise(const RadialProblem &problem, const Region &region) {
-  const double spacing = HarmonicQuantum(problem) / 3.14159265358979323846;
+// (hbar omega / pi, the model's quantum), with a margin of ten. A pair split by less is counted
+// apart by rounding alone, at a random split.
+double SplitNoise(const IndexModel &model, const Region &region) {
+  const double spacing = model.Quantum() / 3.14159265358979323846;
   return 10 * (region.hi - region.lo + 1) * std::numeric_limits<double>::epsilon() * spacing;
 }
 
@@ -481,7 +482,7 @@ std::optional<FoundLevel> SeparateLevel(const RadialProblem &problem, CountBook 
     }
   }
   if (!level.degenerate) {
-    const double noise = SplitNoise(problem, region);
+    const double noise = SplitNoise(model, region);
     const int under = book.Count(E - noise), over = book.Count(E + noise);
     if (under < v || over > v + 1) {
       level.degenerate = true;

@@ -299,17 +299,28 @@ double AsymptoteWithin(const Curve &curve, const std::vector<double> &V) {
   return curve.IsSeries() ? std::min(curve.Asymptote(), TopWithinGrid(V)) : curve.Asymptote();
 }
 
-// The number of levels of the curve below its asymptote at J(J+1) = x, counted on the grid that
-// holds every level bound by more than kUnfittedBindingFraction of the depth, whatever grid the
-// levels were sought on.
-int OwnBoundCount(const Curve &curve, double Bc, double x) {
+// The grid that holds every level bound by more than kUnfittedBindingFraction of the depth, the
+// curve's samples on it and the asymptote within it: the same for every J.
+struct HoldingSamples {
+  double r_min = 0, h = 0;
+  std::vector<double> V;
+  double asymptote = 0;
+};
+
+// The number of levels of the curve below its asymptote at J(J+1) = x, counted on the holding
+// grid (sampled into `holding` on first use), whatever grid the levels were sought on.
+int OwnBoundCount(const Curve &curve, double Bc, double x, std::optional<HoldingSamples> &holding) {
   if (!curve.HasWell())
     return 0;
-  const GridSpec grid = HoldingGrid(curve, Bc);
-  const double h = (grid.r_max - grid.r_min) / grid.intervals;
-  const std::vector<double> V = curve.Sample(grid.r_min, h, grid.intervals);
-  const RadialProblem problem = MakeProblem(V, grid.r_min, h, Bc, x);
-  return FindLevels(problem, AsymptoteWithin(curve, V), std::vector<int>{}, SearchSettings{}).bound;
+  if (!holding) {
+    const GridSpec grid = HoldingGrid(curve, Bc);
+    const double h = (grid.r_max - grid.r_min) / grid.intervals;
+    std::vector<double> V = curve.Sample(grid.r_min, h, grid.intervals);
+    const double asymptote = AsymptoteWithin(curve, V);
+    holding = HoldingSamples{grid.r_min, h, std::move(V), asymptote};
+  }
+  const RadialProblem problem = MakeProblem(holding->V, holding->r_min, holding->h, Bc, x);
+  return FindLevels(problem, holding->asymptote, std::vector<int>{}, SearchSettings{}).bound;
 }
 
 // Why level v, above the `on_grid` levels below the asymptote on the grid searched, is missing:
@@ -468,6 +479,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   // more), the same for every thread count.
   const std::size_t batch = std::min(batch_size, kLadderStride);
   std::vector<std::vector<LadderPoint>> ladder_points(request.J.size());
+  std::optional<HoldingSamples> holding; // for the bound counts of missing levels' messages
   for (std::size_t first = 0; first < request.J.size(); first += batch) {
     const std::size_t count = std::min(batch, request.J.size() - first);
     std::vector<JSearch> searches(count);
@@ -573,7 +585,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       std::optional<int> own; // counted once per J, and only when needed
       const auto own_count = [&] {
         if (!own)
-          own = std::max(ladder.bound, OwnBoundCount(curve, Bc, searches[k].problem.x));
+          own = std::max(ladder.bound, OwnBoundCount(curve, Bc, searches[k].problem.x, holding));
         return *own;
       };
       for (const auto &unfound : ladder.missing) {

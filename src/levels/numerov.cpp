@@ -159,6 +159,11 @@ int CountNodes(const RadialProblem &problem, double E, const Region &region) {
   return nodes;
 }
 
+int LevelsBelow(const RadialProblem &problem, double E, double decay) {
+  const Region region = RegionAt(problem, E, decay);
+  return region.hi <= region.lo ? 0 : CountNodes(problem, E, region);
+}
+
 SweepResult MatchedSweep(const RadialProblem &problem, double E, const Region &region,
                          std::vector<double> &psi_buffer) {
   const int lo = region.lo, hi = region.hi, m = region.matching;

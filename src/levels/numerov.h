@@ -48,6 +48,10 @@ Region RegionAt(const RadialProblem &problem, double E, double decay);
 // levels of the region below E.
 int CountNodes(const RadialProblem &problem, double E, const Region &region);
 
+// The number of levels of `problem` below E: CountNodes on the region RegionAt gives for `decay`
+// (0 where that is empty).
+int LevelsBelow(const RadialProblem &problem, double E, double decay);
+
 // One matched sweep at E: psi into `psi` (indices lo..hi, 1 at the matching point; the buffer is
 // reused from call to call), Cooley's correction to E and the sign changes of psi. On a region
 // RegionAt would not give (an empty one, say) nothing is swept: the correction is NaN, the count

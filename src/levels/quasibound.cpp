@@ -324,9 +324,7 @@ int CountBelowBarrier(const Curve &curve, double Bc, double x, double r_min, dou
                       const Barrier &barrier, double decay) {
   if (!Searchable(barrier, r_min, h))
     return 0;
-  const RadialProblem problem = ProblemToTop(curve, Bc, x, r_min, h, barrier);
-  const Region region = RegionAt(problem, barrier.top, decay);
-  return region.hi <= region.lo ? 0 : CountNodes(problem, barrier.top, region);
+  return LevelsBelow(ProblemToTop(curve, Bc, x, r_min, h, barrier), barrier.top, decay);
 }
 
 QuasiboundLadder FindQuasibound(const Curve &curve, double Bc, double x, double r_min, double h,
@@ -340,9 +338,7 @@ QuasiboundLadder FindQuasibound(const Curve &curve, double Bc, double x, double 
     return ladder;
   ladder.problem = ProblemToTop(curve, Bc, x, r_min, h, ladder.barrier);
   const RadialProblem &problem = ladder.problem;
-  const Region at_top = RegionAt(problem, ladder.barrier.top, settings.decay);
-  ladder.below_top =
-      std::max(bound, at_top.hi <= at_top.lo ? 0 : CountNodes(problem, ladder.barrier.top, at_top));
+  ladder.below_top = std::max(bound, LevelsBelow(problem, ladder.barrier.top, settings.decay));
   std::vector<int> targets;
   if (wanted) {
     const std::set<int> above(wanted->begin(), wanted->end());
