@@ -232,9 +232,9 @@ Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLeve
   level.J = J;
   level.E = found.E;
   level.passes = found.passes;
-  const RotationalConstants constants = request.constants
-                                            ? ComputeRotationalConstants(problem, found, buffer)
-                                            : RotationalConstants{};
+  const RotationalConstants constants =
+      request.constants ? ComputeRotationalConstants(problem, found, buffer, request.cancel)
+                        : RotationalConstants{};
   level.Bv = constants.Bv;
   level.Dv = constants.Dv;
   level.Hv = constants.Hv;
@@ -443,7 +443,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
                           LevelsPerJ(curve, Bc, request), request.wavefunctions),
                 MemoryBudget());
   const int threads = static_cast<int>(batch_size);
-  const std::vector<double> V = curve.Sample(grid.r_min, h, grid.intervals);
+  const std::vector<double> V = curve.Sample(grid.r_min, h, grid.intervals, request.cancel);
   table.asymptote = AsymptoteWithin(curve, V);
   const std::optional<std::vector<double>> thinned =
       ThinnedTableSamples(potential, grid.r_min, h, grid.intervals);
@@ -490,7 +490,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       const auto x_of = [&request](double of_J) {
         return of_J * (of_J + 1) - request.Omega * request.Omega;
       };
-      searches[k].problem = MakeProblem(V, grid.r_min, h, Bc, x_of(J));
+      searches[k].problem = MakeProblem(V, grid.r_min, h, Bc, x_of(J), request.cancel);
       std::optional<std::map<int, double>> estimates;
       if (index >= kLadderStride && request.constants) {
         const std::size_t before =

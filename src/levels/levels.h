@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,10 @@ class Cancelled : public std::runtime_error {
 public:
   Cancelled() : std::runtime_error("the computation was cancelled") {}
 };
+
+// The loops over a whole grid look at the cancellation flag every kCancelStride points, so that
+// even a grid of millions of points stops within a small part of a second.
+inline constexpr std::size_t kCancelStride = std::size_t{1} << 16;
 
 // Throws Cancelled once `cancel` (when given) is set: the searches call it between sweeps.
 inline void ThrowIfCancelled(const std::atomic<bool> *cancel) {

@@ -1,6 +1,8 @@
 // Numerov's method on a uniform grid: node count, matched sweep, inhomogeneous sweep.
 #include "levels/numerov.h"
 
+#include "levels/levels.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -60,8 +62,8 @@ bool AllowedStretch(const RadialProblem &problem, double E, int &first, int &las
 
 } // namespace
 
-RadialProblem MakeProblem(const std::vector<double> &V, double r_min, double h, double Bc,
-                          double x) {
+RadialProblem MakeProblem(const std::vector<double> &V, double r_min, double h, double Bc, double x,
+                          const std::atomic<bool> *cancel) {
   RadialProblem problem;
   problem.r_min = r_min;
   problem.h = h;
@@ -74,6 +76,8 @@ RadialProblem MakeProblem(const std::vector<double> &V, double r_min, double h, 
   problem.U.resize(n);
   problem.B.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
+    if (i % kCancelStride == 0)
+      ThrowIfCancelled(cancel);
     const double r = r_min + static_cast<double>(i) * h;
     problem.B[i] = Bc / (r * r);
     problem.U[i] = V[i] + x * problem.B[i];

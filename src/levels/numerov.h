@@ -3,6 +3,7 @@
 // perturbation theory.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <vector>
 
@@ -29,9 +30,10 @@ struct RadialProblem {
   double T(int i, double E) const { return scale * (E - U[static_cast<std::size_t>(i)]); }
 };
 
-// Builds the problem for J(J+1) = x from V sampled on the grid.
-RadialProblem MakeProblem(const std::vector<double> &V, double r_min, double h, double Bc,
-                          double x);
+// Builds the problem for J(J+1) = x from V sampled on the grid; a set `cancel` stops it
+// (Cancelled) within a stretch of kCancelStride points.
+RadialProblem MakeProblem(const std::vector<double> &V, double r_min, double h, double Bc, double x,
+                          const std::atomic<bool> *cancel = nullptr);
 
 // The stretch of grid a level at energy E lives on: its classically allowed region widened on
 // each side until the WKB decay of the tail reaches `decay` (or the grid ends); `matching` is the

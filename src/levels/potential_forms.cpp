@@ -468,12 +468,17 @@ Curve::Curve(const PotentialForm &form, double reduced_mass) : model_(ModelOf(fo
       model_);
 }
 
-std::vector<double> Curve::Sample(double r_min, double h, int intervals) const {
+std::vector<double> Curve::Sample(double r_min, double h, int intervals,
+                                  const std::atomic<bool> *cancel) const {
   std::vector<double> V(static_cast<std::size_t>(intervals) + 1);
   std::visit(
       [&](const auto &model) {
-        for (std::size_t i = 0; i < V.size(); ++i)
-          V[i] = model(r_min + static_cast<double>(i) * h);
+        for (std::size_t first = 0; first < V.size(); first += kCancelStride) {
+          ThrowIfCancelled(cancel);
+          const std::size_t end = std::min(V.size(), first + kCancelStride);
+          for (std::size_t i = first; i < end; ++i)
+            V[i] = model(r_min + static_cast<double>(i) * h);
+        }
       },
       model_);
   return V;

@@ -32,8 +32,10 @@ public:
   double operator()(double r) const {
     return std::visit([r](const auto &model) { return model(r); }, model_);
   }
-  // V at r_min + i h for i = 0..intervals.
-  std::vector<double> Sample(double r_min, double h, int intervals) const;
+  // V at r_min + i h for i = 0..intervals; a set `cancel` stops it (Cancelled) within a stretch
+  // of kCancelStride points.
+  std::vector<double> Sample(double r_min, double h, int intervals,
+                             const std::atomic<bool> *cancel = nullptr) const;
   // V at each of `r`.
   std::vector<double> Values(const std::vector<double> &r) const;
 

@@ -9,13 +9,16 @@
 // with psi1 made orthogonal to phi0 (Wigner's 2n + 1 rule on the left and right vectors).
 #include "levels/rotational_constants.h"
 
+#include "levels/levels.h"
+
 #include <cmath>
 #include <cstddef>
 
 namespace rovib::levels {
 
 RotationalConstants ComputeRotationalConstants(const RadialProblem &problem,
-                                               const FoundLevel &level, std::vector<double> &psi1) {
+                                               const FoundLevel &level, std::vector<double> &psi1,
+                                               const std::atomic<bool> *cancel) {
   const Region &region = level.region;
   const double E = level.Esweep;
   const std::vector<double> &psi0 = level.psi;
@@ -42,7 +45,9 @@ RotationalConstants ComputeRotationalConstants(const RadialProblem &problem,
   const double Bv = constants.Bv;
 
   // First order, made orthogonal to the left vector phi0.
+  ThrowIfCancelled(cancel);
   InhomogeneousSweep(problem, E, region, psi0, Bv, psi1);
+  ThrowIfCancelled(cancel);
   double *p1 = psi1.data();
   double overlap = 0;
   for (std::size_t k = 1; k + 1 < n; ++k)
@@ -58,6 +63,7 @@ RotationalConstants ComputeRotationalConstants(const RadialProblem &problem,
     size1 += p1[k] * p1[k];
   }
   constants.first_order_size = std::sqrt(size1 / size0);
+  ThrowIfCancelled(cancel);
   auto coupled1 = [&](std::size_t k) { return (B[k] - Bv) * p1[k]; };
   double E2 = 0, phi1_coupled = 0, phi1_psi0 = 0;
   double c_before = coupled1(0), c_here = n > 1 ? coupled1(1) : 0.0;

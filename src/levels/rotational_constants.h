@@ -6,6 +6,7 @@
 #include "levels/level_search.h"
 #include "levels/numerov.h"
 
+#include <atomic>
 #include <vector>
 
 namespace rovib::levels {
@@ -17,8 +18,10 @@ struct RotationalConstants {
   double first_order_size = 0;
 };
 
-// The constants of `level`, found on `problem`; `psi1` is a buffer reused from call to call.
+// The constants of `level`, found on `problem`; `psi1` is a buffer reused from call to call. A
+// set `cancel` stops it (Cancelled) between its passes over the level.
 RotationalConstants ComputeRotationalConstants(const RadialProblem &problem,
-                                               const FoundLevel &level, std::vector<double> &psi1);
+                                               const FoundLevel &level, std::vector<double> &psi1,
+                                               const std::atomic<bool> *cancel = nullptr);
 
 } // namespace rovib::levels
