@@ -3,6 +3,7 @@
 #include "levels_cli/exomol_files.h"
 
 #include "levels_cli/input_error.h"
+#include "levels_cli/replace_file.h"
 
 #include <cerrno>
 #include <cmath>
@@ -81,29 +82,13 @@ void WriteFileSafely(const std::filesystem::path &path, const std::string &text)
     throw InputError(fmt::format("{}: is a symbolic link; not writing through it", path.string()));
   const std::filesystem::path temporary =
       path.parent_path() / fmt::format(".{}.{}.tmp", path.filename().string(), getpid());
-  const int file =
-      open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (file < 0)
-    throw InputError(fmt::format("cannot write {}: {}", temporary.string(), std::strerror(errno)));
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = write(file, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR)
-      continue;
-    if (wrote <= 0) {
-      const int error = errno;
-      close(file);
-      unlink(temporary.c_str());
-      throw InputError(
-          fmt::format("cannot write {}: {}", temporary.string(), std::strerror(error)));
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-  if (close(file) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    unlink(temporary.c_str());
-    throw InputError(fmt::format("cannot write {}: {}", path.string(), std::strerror(error)));
-  }
+  const std::optional<ReplaceFailure> failure =
+      ReplaceFile(AT_FDCWD, temporary.string(), path.string(), text, 0644);
+  if (failure)
+    throw InputError(fmt::format("cannot write {}: {}",
+                                 failure->step == ReplaceFailure::Step::Rename ? path.string()
+                                                                               : temporary.string(),
+                                 std::strerror(failure->error)));
 }
 
 } // namespace
