@@ -5,7 +5,6 @@
 #include "levels_cli/input_error.h"
 #include "levels_cli/replace_file.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -98,11 +97,7 @@ void WriteExomol(const std::string &dir, const std::string &name, const ExomolTe
     throw InputError(fmt::format("the ExoMol files' name \"{}\" must be a plain file name (set "
                                  "[molecule] name)",
                                  name));
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error || !std::filesystem::is_directory(dir))
-    throw InputError(fmt::format("cannot make the folder {}: {}", dir,
-                                 error ? error.message() : "a file of that name is in the way"));
+  MakeFolder(dir);
   const std::filesystem::path base(dir);
   WriteFileSafely(base / (name + ".states"), texts.states);
   WriteFileSafely(base / (name + ".trans"), texts.trans);

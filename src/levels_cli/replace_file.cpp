@@ -1,7 +1,11 @@
 #include "levels_cli/replace_file.h"
 
+#include "levels_cli/input_error.h"
+
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
+#include <fmt/format.h>
 #include <unistd.h>
 
 namespace rovib::levels_cli {
@@ -24,6 +28,14 @@ int WriteAll(int fd, const std::string &text) {
 }
 
 } // namespace
+
+void MakeFolder(const std::string &dir) {
+  std::error_code error;
+  std::filesystem::create_directories(dir, error);
+  if (error || !std::filesystem::is_directory(dir))
+    throw InputError(fmt::format("cannot make the folder {}: {}", dir,
+                                 error ? error.message() : "a file of that name is in the way"));
+}
 
 std::optional<ReplaceFailure> ReplaceFile(int dir_fd, const std::string &temporary,
                                           const std::string &name, const std::string &text,

@@ -1,5 +1,5 @@
-// Replacing a file whole: the text is written to a new temporary file beside it, which is then
-// renamed over the old one, so that a reader never sees half a file.
+// The folders files are written into, and replacing a file whole: the text is written to a new
+// temporary file beside it, which is then renamed over the old one, so no reader sees half a file.
 #pragma once
 
 #include <optional>
@@ -7,6 +7,10 @@
 #include <sys/types.h>
 
 namespace rovib::levels_cli {
+
+/// Makes the folder `dir` (and those above it) when absent; throws InputError when it cannot be
+/// made or a file that is no folder has its name.
+void MakeFolder(const std::string &dir);
 
 /// The step at which a replacement failed, with its errno.
 struct ReplaceFailure {

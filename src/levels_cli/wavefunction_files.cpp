@@ -42,11 +42,7 @@ std::string Obstacle(int dir_fd, const std::string &name) {
 } // namespace
 
 WavefunctionFolder::WavefunctionFolder(std::string dir) : dir_(std::move(dir)) {
-  std::error_code error;
-  std::filesystem::create_directories(dir_, error);
-  if (error || !std::filesystem::is_directory(dir_))
-    throw InputError(fmt::format("cannot make the folder {}: {}", dir_,
-                                 error ? error.message() : "a file of that name is in the way"));
+  MakeFolder(dir_);
   fd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0)
     throw InputError(fmt::format("cannot open the folder {}: {}", dir_, std::strerror(errno)));
