@@ -4,8 +4,6 @@
 #include "levels/note_text.h"
 #include "levels/spline.h"
 
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <utility>
 
@@ -19,22 +17,11 @@ void CheckFinite(double value, const std::string &what) {
     throw LevelError("dipole: " + what + " must be a finite number, got " + Text(value));
 }
 
-// The shortest text that reads back as `value`.
-std::string Exact(double value) {
-  std::array<char, 32> text{};
-  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-  return std::string(text.data(), end);
-}
-
 double MomentFactor(MomentUnit unit) {
   return unit == MomentUnit::AtomicUnit ? kAtomicDipoleInDebye : 1.0;
 }
 
 } // namespace
-
-struct DipoleFunction::Table {
-  CubicSpline spline; // r in angstrom, M in debye
-};
 
 void CheckDipole(const DipoleForm &form) {
   if (const auto *constant = std::get_if<DipoleConstant>(&form)) {
@@ -74,21 +61,8 @@ DipoleFunction::DipoleFunction(DipoleForm form) : form_(std::move(form)) {
       value *= LengthFactor(points->r_unit);
     for (double &value : M)
       value *= MomentFactor(points->moment_unit);
-    table_ = std::make_unique<Table>(Table{CubicSpline(std::move(r), std::move(M))});
+    spline_ = CubicSpline(std::move(r), std::move(M));
   }
-}
-
-DipoleFunction::~DipoleFunction() = default;
-
-DipoleFunction::DipoleFunction(const DipoleFunction &other)
-    : form_(other.form_), table_(other.table_ ? std::make_unique<Table>(*other.table_) : nullptr) {}
-
-DipoleFunction &DipoleFunction::operator=(const DipoleFunction &other) {
-  if (this != &other) {
-    form_ = other.form_;
-    table_ = other.table_ ? std::make_unique<Table>(*other.table_) : nullptr;
-  }
-  return *this;
 }
 
 double DipoleFunction::operator()(double r) const {
@@ -101,7 +75,7 @@ double DipoleFunction::operator()(double r) const {
       sum = sum * x + *k;
     return sum;
   }
-  const CubicSpline &spline = table_->spline;
+  const CubicSpline &spline = *spline_;
   if (r <= spline.Front())
     return spline.FrontValue();
   if (r >= spline.Back())
@@ -111,20 +85,17 @@ double DipoleFunction::operator()(double r) const {
 
 std::string DipoleFunction::Note() const {
   if (const auto *constant = std::get_if<DipoleConstant>(&form_))
-    return "dipole: constant, M = " + Exact(constant->value) + " debye";
+    return "dipole: constant, M = " + ExactText(constant->value) + " debye";
   if (const auto *polynomial = std::get_if<DipolePolynomial>(&form_)) {
-    std::string terms;
-    for (std::size_t k = 0; k < polynomial->coefficients.size(); ++k)
-      terms += (k == 0 ? "" : ", ") + Exact(polynomial->coefficients[k]);
-    return "dipole: polynomial M = sum_k c_k (r - " + Exact(polynomial->r_ref) + ")^k, c = [" +
-           terms + "] (debye/angstrom^k)";
+    return "dipole: polynomial M = sum_k c_k (r - " + ExactText(polynomial->r_ref) +
+           ")^k, c = " + ListText(polynomial->coefficients, true) + " (debye/angstrom^k)";
   }
   const auto &points = std::get<DipolePoints>(form_);
   return "dipole: " + std::to_string(points.r.size()) +
          " points, a cubic spline with end slopes from the cubic through the last four points; "
          "beyond the first and the last point M keeps the end's value" +
          (points.moment_unit == MomentUnit::AtomicUnit
-              ? ", 1 au = " + Exact(kAtomicDipoleInDebye) + " debye"
+              ? ", 1 au = " + ExactText(kAtomicDipoleInDebye) + " debye"
               : std::string());
 }
 

@@ -3,8 +3,9 @@
 #pragma once
 
 #include "levels/levels.h"
+#include "levels/spline.h"
 
-#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -52,9 +53,6 @@ class DipoleFunction {
 public:
   // Checks `form` as CheckDipole does; throws LevelError.
   explicit DipoleFunction(DipoleForm form);
-  ~DipoleFunction();
-  DipoleFunction(const DipoleFunction &other);
-  DipoleFunction &operator=(const DipoleFunction &other);
 
   // M(r) in debye.
   double operator()(double r) const;
@@ -63,9 +61,8 @@ public:
   const DipoleForm &Form() const { return form_; }
 
 private:
-  struct Table;
   DipoleForm form_;
-  std::unique_ptr<Table> table_; // the spline of a form given by points
+  std::optional<CubicSpline> spline_; // r in angstrom, M in debye: a form given by points
 };
 
 } // namespace rovib::levels

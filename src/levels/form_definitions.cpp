@@ -3,9 +3,9 @@
 
 #include "levels/scale_limits.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <iterator>
 #include <string>
 #include <type_traits>
 
@@ -16,10 +16,15 @@ bool IsPositive(double value) {
   return std::isfinite(value) && value > 0;
 }
 
-template <typename Form, typename Unit, Unit Form::*Member>
-ChoiceField<Form> UnitChoice(const std::string_view *names, std::size_t count) {
-  return {names, count, [](const Form &form) { return static_cast<int>(form.*Member); },
-          [](Form &form, int index) { form.*Member = static_cast<Unit>(index); }};
+bool AllFinite(const std::vector<double> &values) {
+  return std::all_of(values.begin(), values.end(), [](double x) { return std::isfinite(x); });
+}
+
+// The key of the enumeration `Member` of a form, named by `names` in the enumerators' order.
+template <typename Form, typename Enum, Enum Form::*Member, std::size_t Count>
+ChoiceField<Form> EnumChoice(const std::string_view (&names)[Count]) {
+  return {names, Count, [](const Form &form) { return static_cast<int>(form.*Member); },
+          [](Form &form, int index) { form.*Member = static_cast<Enum>(index); }};
 }
 
 } // namespace
@@ -68,9 +73,8 @@ void FormTraits<Series>::Check(const Series &series) {
     throw LevelError("series potential: re_bohr must be positive and finite");
   if (series.coefficients.empty())
     throw LevelError("series potential: no coefficients");
-  for (double c : series.coefficients)
-    if (!std::isfinite(c))
-      throw LevelError("series potential: a coefficient is not a finite number");
+  if (!AllFinite(series.coefficients))
+    throw LevelError("series potential: a coefficient is not a finite number");
 }
 
 const std::vector<Key<Points>> &FormTraits<Points>::Keys() {
@@ -81,18 +85,14 @@ const std::vector<Key<Points>> &FormTraits<Points>::Keys() {
       {"V", "the energies", &Points::V, KeyNeed::Required, KeyCheck::Finite, 0,
        KeyPlace::ModuleOnly},
       {"r_unit", "the unit of r, \"angstrom\" or \"bohr\"",
-       UnitChoice<Points, LengthUnit, &Points::r_unit>(std::data(kLengthUnitNames),
-                                                       std::size(kLengthUnitNames)),
-       KeyNeed::RequiredInInput},
+       EnumChoice<Points, LengthUnit, &Points::r_unit>(kLengthUnitNames), KeyNeed::RequiredInInput},
       {"energy_unit", "the unit of V, \"cm-1\", \"hartree\" or \"eV\"",
-       UnitChoice<Points, EnergyUnit, &Points::energy_unit>(std::data(kEnergyUnitNames),
-                                                            std::size(kEnergyUnitNames)),
+       EnumChoice<Points, EnergyUnit, &Points::energy_unit>(kEnergyUnitNames),
        KeyNeed::RequiredInInput},
       {"asymptote", "the asymptote (energy_unit)", &Points::asymptote, KeyNeed::Optional},
       {"tail",
        "the tail beyond the last point, \"exponential\" or \"inverse-power\"",
-       UnitChoice<Points, TableTail, &Points::tail>(std::data(kTableTailNames),
-                                                    std::size(kTableTailNames)),
+       EnumChoice<Points, TableTail, &Points::tail>(kTableTailNames),
        KeyNeed::Optional,
        KeyCheck::Finite,
        0,
@@ -121,9 +121,7 @@ const std::vector<Key<Points>> &FormTraits<Points>::Keys() {
        "tail",
        "C"},
       {"inner_wall", "the wall below the first point, \"exponential\" or \"inverse-power\"",
-       UnitChoice<Points, InnerWall, &Points::inner_wall>(std::data(kInnerWallNames),
-                                                          std::size(kInnerWallNames)),
-       KeyNeed::Optional},
+       EnumChoice<Points, InnerWall, &Points::inner_wall>(kInnerWallNames), KeyNeed::Optional},
   };
   return keys;
 }
@@ -161,9 +159,8 @@ void FormTraits<Points>::Check(const Points &points) {
       throw LevelError("points potential: " + std::to_string(points.tail_m.size()) +
                        " tail powers m but " + std::to_string(points.tail_C.size()) +
                        " coefficients C: give one C for each m, or none to fit them");
-    for (double C : points.tail_C)
-      if (!std::isfinite(C))
-        throw LevelError("points potential: a tail coefficient C is not a finite number");
+    if (!AllFinite(points.tail_C))
+      throw LevelError("points potential: a tail coefficient C is not a finite number");
     const std::size_t fitted =
         points.tail_C.empty() ? points.tail_m.size() + (points.asymptote ? 0 : 1) : 0;
     if (fitted > points.r.size())
@@ -187,10 +184,7 @@ const std::vector<Key<Mlr>> &FormTraits<Mlr>::Keys() {
       {"r_ref", "the reference distance of y_p and y_q (angstrom; default re)", &Mlr::r_ref,
        KeyNeed::Optional, KeyCheck::Positive},
       {"damping", "the damping of u_LR, \"none\" or \"tang-toennies\"",
-       ChoiceField<Mlr>{std::data(kDampingNames), std::size(kDampingNames),
-                        [](const Mlr &form) { return static_cast<int>(form.damping); },
-                        [](Mlr &form, int index) { form.damping = static_cast<Damping>(index); }},
-       KeyNeed::Optional},
+       EnumChoice<Mlr, Damping, &Mlr::damping>(kDampingNames), KeyNeed::Optional},
       {"damping_b", "the range of the Tang-Toennies damping (1/angstrom)", &Mlr::damping_b,
        KeyNeed::Optional, KeyCheck::Positive},
   };
@@ -224,9 +218,8 @@ void FormTraits<Mlr>::Check(const Mlr &mlr) {
     throw LevelError("mlr potential: r_ref must be positive and finite");
   if (mlr.beta.empty())
     throw LevelError("mlr potential: no beta coefficients");
-  for (double b : mlr.beta)
-    if (!std::isfinite(b))
-      throw LevelError("mlr potential: a beta coefficient is not a finite number");
+  if (!AllFinite(mlr.beta))
+    throw LevelError("mlr potential: a beta coefficient is not a finite number");
   if (mlr.m.empty() || mlr.m.size() != mlr.C.size())
     throw LevelError("mlr potential: " + std::to_string(mlr.m.size()) + " powers m but " +
                      std::to_string(mlr.C.size()) + " coefficients C: give one C for each m");
@@ -266,9 +259,8 @@ void FormTraits<Emo>::Check(const Emo &emo) {
     throw LevelError("emo potential: r_ref must be positive and finite");
   if (emo.beta.empty())
     throw LevelError("emo potential: no beta coefficients");
-  for (double b : emo.beta)
-    if (!std::isfinite(b))
-      throw LevelError("emo potential: a beta coefficient is not a finite number");
+  if (!AllFinite(emo.beta))
+    throw LevelError("emo potential: a beta coefficient is not a finite number");
   if (!(emo.beta.front() > 0))
     throw LevelError("emo potential: beta_0 must be positive");
 }
@@ -307,9 +299,8 @@ const std::vector<Key<Dunham>> &FormTraits<Dunham>::Keys() {
 void FormTraits<Dunham>::Check(const Dunham &dunham) {
   if (!IsPositive(dunham.re) || !IsPositive(dunham.a0))
     throw LevelError("dunham potential: re and a0 must be positive and finite");
-  for (double a : dunham.a)
-    if (!std::isfinite(a))
-      throw LevelError("dunham potential: a coefficient is not a finite number");
+  if (!AllFinite(dunham.a))
+    throw LevelError("dunham potential: a coefficient is not a finite number");
 }
 
 const std::vector<Key<Rkr>> &FormTraits<Rkr>::Keys() {
@@ -330,12 +321,10 @@ void FormTraits<Rkr>::Check(const Rkr &rkr) {
   if (rkr.G.empty() || rkr.B.empty())
     throw LevelError("rkr potential: needs G (at least the coefficient of v + 1/2, omega_e) and B "
                      "(at least Be)");
-  for (double c : rkr.G)
-    if (!std::isfinite(c))
-      throw LevelError("rkr potential: a coefficient of G is not a finite number");
-  for (double c : rkr.B)
-    if (!std::isfinite(c))
-      throw LevelError("rkr potential: a coefficient of B is not a finite number");
+  if (!AllFinite(rkr.G))
+    throw LevelError("rkr potential: a coefficient of G is not a finite number");
+  if (!AllFinite(rkr.B))
+    throw LevelError("rkr potential: a coefficient of B is not a finite number");
   if (!(rkr.G.front() > 0 && rkr.B.front() > 0))
     throw LevelError("rkr potential: G1 (omega_e) and B0 (Be) must be positive");
   if (rkr.v_max < 0 || rkr.v_max > kMostLevelsPerJ)

@@ -15,8 +15,6 @@
 #include "levels/task_pool.h"
 
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -35,13 +33,6 @@ constexpr double kCoarseStep = 0.3;             // h k at the bottom of the well
 // diverges before J(J+1) = 0.5 (a partner the rotation couples to lies that close): its Dv and
 // Hv are NaN then, not the huge, meaningless quotients by the gap.
 constexpr double kNearPartnerSize = 1;
-
-// The shortest text that reads back as `value`: a constant as the program holds it.
-std::string ExactText(double value) {
-  std::array<char, 32> text{};
-  const auto end = std::to_chars(text.data(), text.data() + text.size(), value).ptr;
-  return std::string(text.data(), end);
-}
 
 void CheckRequest(double reduced_mass, const LevelRequest &request) {
   if (!(std::isfinite(reduced_mass) && reduced_mass > 0))

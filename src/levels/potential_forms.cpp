@@ -3,7 +3,6 @@
 
 #include "levels/form_definitions.h"
 #include "levels/note_text.h"
-#include "levels/scale_limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,12 +49,11 @@ WellEdge ScanForWellEdge(const Value &V, double from, double step, double until)
 
 // The model of `form`, checked by its definition first.
 CurveModel ModelOf(const PotentialForm &form, double reduced_mass) {
+  CheckPotential(form);
   return std::visit(
-      [reduced_mass, &form](const auto &alternative) -> CurveModel {
-        using Form = std::decay_t<decltype(alternative)>;
-        FormTraits<Form>::Check(alternative);
-        CheckScaleLimits(form);
-        return typename ModelFor<Form>::Type(alternative, reduced_mass);
+      [reduced_mass](const auto &alternative) -> CurveModel {
+        return
+            typename ModelFor<std::decay_t<decltype(alternative)>>::Type(alternative, reduced_mass);
       },
       form);
 }
@@ -74,13 +72,6 @@ template <typename Value> WellEdge RefinedBarrier(const Value &value, WellEdge e
     }
   }
   return edge;
-}
-
-std::string List(const std::vector<double> &values) {
-  std::string text;
-  for (double value : values)
-    text += (text.empty() ? "" : ", ") + Text(value);
-  return "[" + text + "]";
 }
 
 // The local minimum of `value` nearest `centre` (angstrom), walking by `step` each way down to
@@ -119,10 +110,11 @@ void FindPolynomialWell(const Value &value, double centre, const std::string &fi
                         ModelBase &model) {
   // The local minimum nearest the expansion centre on a 1e-3 angstrom walk each way (failing
   // one, the lowest point within 0.5 angstrom of it), then a finer look about it.
-  double best_r = NearestLocalMinimum(value, centre, 1e-3).value_or(centre);
+  const std::optional<double> nearest = NearestLocalMinimum(value, centre, 1e-3);
+  double best_r = nearest.value_or(centre);
   double best_V = value(best_r);
   double step = 1e-3;
-  for (int pass = NearestLocalMinimum(value, centre, 1e-3) ? 1 : 0; pass < 2; ++pass) {
+  for (int pass = nearest ? 1 : 0; pass < 2; ++pass) {
     const double middle = best_r;
     const double half_width = pass == 0 ? 0.5 : 2e-3;
     if (pass == 1)
@@ -225,7 +217,7 @@ std::string PointsModel::InversePowerTail(const Points &points, const std::vecto
       origin = "(where the given tail meets the last point)";
     }
     std::string note = "potential: beyond the last point, A - " + terms +
-                       " with the given C = " + List(tail_C_) +
+                       " with the given C = " + ListText(tail_C_) +
                        " cm-1 angstrom^m, A = " + Text(asymptote_) + " cm-1 " + origin;
     const double jump = asymptote_ - sum - V.back();
     if (points.asymptote && jump != 0)
@@ -272,7 +264,7 @@ std::string PointsModel::InversePowerTail(const Points &points, const std::vecto
     if (!std::isfinite(C))
       throw LevelError("points potential: the last points do not fix an inverse-power tail");
   return "potential: beyond the last point, A - " + terms + " through the last " +
-         std::to_string(unknowns) + " points: C = " + List(tail_C_) +
+         std::to_string(unknowns) + " points: C = " + ListText(tail_C_) +
          " cm-1 angstrom^m, A = " + Text(asymptote_) + " cm-1" +
          (points.asymptote ? " (given)" : "");
 }
@@ -389,7 +381,7 @@ MlrModel::MlrModel(const Mlr &form, double /*reduced_mass*/) : mlr_(form) {
   notes.push_back("potential: Morse/long-range (MLR), De = " + Text(mlr_.De) +
                   " cm-1, re = " + Text(mlr_.re) + " angstrom, p = " + std::to_string(mlr_.p) +
                   ", q = " + std::to_string(mlr_.q) + ", r_ref = " + Text(r_ref_) +
-                  " angstrom, beta = " + List(mlr_.beta) +
+                  " angstrom, beta = " + ListText(mlr_.beta) +
                   ", beta_inf = ln(2 De/u_LR(re)) = " + Text(beta_inf_) + "; asymptote De");
   notes.push_back("potential: u_LR(r) = " + tail + " (cm-1, angstrom)" +
                   (mlr_.damping == Damping::TangToennies
@@ -414,7 +406,7 @@ EmoModel::EmoModel(const Emo &form, double /*reduced_mass*/) : emo_(form) {
   hints.asymptote = emo_.De;
   notes.push_back("potential: expanded Morse oscillator (EMO), De = " + Text(emo_.De) +
                   " cm-1, re = " + Text(emo_.re) + " angstrom, p = " + std::to_string(emo_.p) +
-                  ", r_ref = " + Text(r_ref_) + " angstrom, beta = " + List(emo_.beta) +
+                  ", r_ref = " + Text(r_ref_) + " angstrom, beta = " + ListText(emo_.beta) +
                   " 1/angstrom; asymptote De");
 }
 
@@ -447,7 +439,7 @@ double LennardJonesModel::operator()(double r) const {
 DunhamModel::DunhamModel(const Dunham &form, double reduced_mass) : dunham_(form) {
   std::string first = "potential: Dunham expansion, a0 = " + Text(dunham_.a0) +
                       " cm-1, re = " + Text(dunham_.re) +
-                      " angstrom, [a1, a2, ...] = " + List(dunham_.a) +
+                      " angstrom, [a1, a2, ...] = " + ListText(dunham_.a) +
                       ", energies from the minimum of a0 xi^2 (1 + a1 xi + ...)";
   if (std::isfinite(reduced_mass) && reduced_mass > 0) {
     const double Be = kRotationalFactor / (reduced_mass * dunham_.re * dunham_.re);

@@ -11,13 +11,6 @@
 namespace rovib::levels {
 namespace {
 
-std::string List(const std::vector<double> &values) {
-  std::string text;
-  for (double value : values)
-    text += (text.empty() ? "" : ", ") + Text(value);
-  return "[" + text + "]";
-}
-
 Points TurningPointsOf(const Rkr &form, double reduced_mass) {
   if (!(std::isfinite(reduced_mass) && reduced_mass > 0))
     throw LevelError("rkr potential: a curve of G and B needs the reduced mass");
@@ -44,7 +37,7 @@ RkrModel::RkrModel(const Rkr &form, double reduced_mass, const Points &curve)
   notes.push_back(
       "potential: RKR curve (first-order Rydberg-Klein-Rees) of G(v) = sum_l G_l (v + 1/2)^l, "
       "G = " +
-      List(form.G) + " cm-1, and B(v) = sum_l B_l (v + 1/2)^l, B = " + List(form.B) +
+      ListText(form.G) + " cm-1, and B(v) = sum_l B_l (v + 1/2)^l, B = " + ListText(form.B) +
       " cm-1, for the reduced mass " + Text(reduced_mass) + " u: " + std::to_string(pairs) +
       " pairs of turning points (" + std::to_string(form.points_per_level) +
       " for each unit of v), from " + Text(curve.V[pairs - 1]) + " cm-1 at " +

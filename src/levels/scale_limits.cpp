@@ -27,10 +27,6 @@ void CheckEnergy(const std::string &what, double value, double factor, const std
   CheckScale(what, value, factor, unit, kLargestEnergy, "cm-1");
 }
 
-} // namespace
-
-namespace {
-
 void CheckScalesOf(const Morse &morse) {
   CheckEnergy("morse potential: De", morse.De, 1.0, "cm-1");
   CheckLength("morse potential: re", morse.re, 1.0, "angstrom");
@@ -49,12 +45,10 @@ void CheckScalesOf(const Series &series) {
 }
 
 void CheckScalesOf(const Points &points) {
-  const bool bohr = points.r_unit == LengthUnit::Bohr;
-  const double length = bohr ? kBohrInAngstrom : 1.0;
-  const std::string length_unit = bohr ? "bohr" : "angstrom";
+  const double length = LengthFactor(points.r_unit);
+  const std::string length_unit(kLengthUnitNames[static_cast<std::size_t>(points.r_unit)]);
   const double energy = EnergyFactor(points.energy_unit);
-  const std::string energy_unit =
-      energy == 1.0 ? "cm-1" : (points.energy_unit == EnergyUnit::Hartree ? "hartree" : "eV");
+  const std::string energy_unit(kEnergyUnitNames[static_cast<std::size_t>(points.energy_unit)]);
   for (std::size_t i = 0; i < points.r.size(); ++i) {
     const std::string where = "points potential: point " + std::to_string(i + 1);
     CheckLength(where + ": r", points.r[i], length, length_unit);
