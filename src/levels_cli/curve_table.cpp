@@ -2,7 +2,6 @@
 #include "levels_cli/curve_table.h"
 
 #include "levels/potential_forms.h"
-#include "levels_cli/safe_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -71,14 +70,11 @@ std::string FormatCurve(const Input &input, const std::string &input_name,
 
   std::string text;
   if (format == Format::Json) {
-    text = "{\n  \"notes\": [";
-    for (std::size_t k = 0; k < notes.size(); ++k)
-      text += fmt::format("{}\n    {}", k == 0 ? "" : ",", JsonString(notes[k]));
-    text += fmt::format("\n  ],\n  \"J\": {},\n  \"curve\": [",
+    text = "{\n" + JsonNotes(notes);
+    text += fmt::format("  \"J\": {},\n  \"curve\": [",
                         request.J ? CellNumber(*request.J, format) : "null");
   } else {
-    for (const std::string &note : notes)
-      text += fmt::format("# {}\n", Printable(note)); // a name's newline must not start a row
+    text = NoteLines(notes);
     text += fmt::format("{}\n", fmt::join(columns, format == Format::Csv ? "," : "\t"));
   }
   for (std::size_t i = 0; i < r.size(); ++i) {
@@ -88,14 +84,10 @@ std::string FormatCurve(const Input &input, const std::string &input_name,
       cells.push_back(CellNumber(centrifugal, format));
       cells.push_back(CellNumber(V[i] + centrifugal, format));
     }
-    if (format == Format::Json) {
-      std::string fields;
-      for (std::size_t c = 0; c < cells.size(); ++c)
-        fields += fmt::format("{}\"{}\": {}", c == 0 ? "" : ", ", columns[c], cells[c]);
-      text += fmt::format("{}\n    {{{}}}", i == 0 ? "" : ",", fields);
-    } else {
+    if (format == Format::Json)
+      text += fmt::format("{}\n    {}", i == 0 ? "" : ",", JsonObject(columns, cells));
+    else
       text += fmt::format("{}\n", fmt::join(cells, format == Format::Csv ? "," : "\t"));
-    }
   }
   if (format == Format::Json)
     text += "\n  ]\n}\n";

@@ -3,8 +3,8 @@
 #include "levels_cli/exomol_files.h"
 
 #include "levels_cli/input_error.h"
+#include "levels_cli/replace_file.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -81,29 +81,13 @@ void WriteFileSafely(const std::filesystem::path &path, const std::string &text)
     throw InputError(fmt::format("{}: is a symbolic link; not writing through it", path.string()));
   const std::filesystem::path temporary =
       path.parent_path() / fmt::format(".{}.{}.tmp", path.filename().string(), getpid());
-  const int file =
-      open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (file < 0)
-    throw InputError(fmt::format("cannot write {}: {}", temporary.string(), std::strerror(errno)));
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = write(file, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR)
-      continue;
-    if (wrote <= 0) {
-      const int error = errno;
-      close(file);
-      unlink(temporary.c_str());
-      throw InputError(
-          fmt::format("cannot write {}: {}", temporary.string(), std::strerror(error)));
-    }
-    done += static_cast<std::size_t>(wrote);
-  }
-  if (close(file) != 0 || rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    unlink(temporary.c_str());
-    throw InputError(fmt::format("cannot write {}: {}", path.string(), std::strerror(error)));
-  }
+  const std::optional<ReplaceFailure> failure =
+      ReplaceFile(AT_FDCWD, temporary.string(), path.string(), text, 0644);
+  if (failure)
+    throw InputError(fmt::format("cannot write {}: {}",
+                                 failure->step == ReplaceFailure::Step::Rename ? path.string()
+                                                                               : temporary.string(),
+                                 std::strerror(failure->error)));
 }
 
 } // namespace
@@ -113,11 +97,7 @@ void WriteExomol(const std::string &dir, const std::string &name, const ExomolTe
     throw InputError(fmt::format("the ExoMol files' name \"{}\" must be a plain file name (set "
                                  "[molecule] name)",
                                  name));
-  std::error_code error;
-  std::filesystem::create_directories(dir, error);
-  if (error || !std::filesystem::is_directory(dir))
-    throw InputError(fmt::format("cannot make the folder {}: {}", dir,
-                                 error ? error.message() : "a file of that name is in the way"));
+  MakeFolder(dir);
   const std::filesystem::path base(dir);
   WriteFileSafely(base / (name + ".states"), texts.states);
   WriteFileSafely(base / (name + ".trans"), texts.trans);

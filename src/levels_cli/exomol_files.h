@@ -11,7 +11,7 @@
 namespace rovib::levels_cli {
 
 /// What the files are made of. For one state `upper` is null and the line list's indices are
-// both into `lower`; for a band the states file lists the lower levels, then the upper ones.
+/// both into `lower`; for a band the states file lists the lower levels, then the upper ones.
 struct ExomolSource {
   std::string name; // the molecule, for the header
   const levels::LevelTable *lower = nullptr;
@@ -32,9 +32,8 @@ struct ExomolTexts {
 };
 
 /// The ExoMol texts of `source`; throws levels::LevelError for what the columns cannot hold (an
-/// energy
-// of 100000 cm-1 or above, a J neither whole nor half, a weight that is not whole, a label with
-// a blank).
+/// energy of 100000 cm-1 or above, a J neither whole nor half, a weight that is not whole, a
+/// label with a blank).
 ExomolTexts FormatExomol(const ExomolSource &source);
 
 /// Writes NAME.states, NAME.trans, NAME.pf and NAME.def into `dir` (made when absent), each to a

@@ -64,8 +64,13 @@ private:
   }
 
   // After a quote that opens no string, a character other than ASCII anywhere ahead may reach
-  // the parser outside a string: refused here, at the quote, as the rule below says.
-  void RefuseNonAsciiAhead() const {
+  // the parser outside a string: refused here, at the quote, as the rule below says. Once the
+  // rest of the text is found to be ASCII, later quotes need not look again (a text of many
+  // such quotes would take a time growing as its length squared).
+  void RefuseNonAsciiAhead() {
+    if (ascii_ahead_)
+      return;
+    ascii_ahead_ = true;
     for (std::size_t k = at_; k < text_.size(); ++k)
       if (static_cast<unsigned char>(text_[k]) >= 0x80)
         throw InputError(fmt::format("{}:{}:{}: a quote where no string may begin, with a "
@@ -224,10 +229,11 @@ private:
   int header_ = 0;          // the depth of the table of the last header
   int header_parts_ = 0;    // the dots of the header being read
   bool in_header_ = false, line_start_ = true;
-  int key_ = 0;       // the dots of the key whose value is being read
-  int run_ = 0;       // the dots of the dotted key being read
-  char last_ = '\n';  // the last character outside strings and remarks but white space
-  bool bare_ = false; // within a bare value
+  int key_ = 0;              // the dots of the key whose value is being read
+  int run_ = 0;              // the dots of the dotted key being read
+  char last_ = '\n';         // the last character outside strings and remarks but white space
+  bool bare_ = false;        // within a bare value
+  bool ascii_ahead_ = false; // all from the last quote refused on is ASCII
 };
 
 } // namespace

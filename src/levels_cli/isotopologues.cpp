@@ -6,6 +6,7 @@
 #include "levels_cli/input.h"
 #include "levels_cli/input_error.h"
 #include "levels_cli/run_transitions.h"
+#include "levels_cli/safe_text.h"
 #include "levels_cli/toml_reader.h"
 
 #include <algorithm>
@@ -79,14 +80,12 @@ std::vector<std::string> JsonItems(const std::string &json, std::string_view key
 std::string JsonTables(const std::vector<Isotopologue> &isotopologues,
                        const std::vector<levels::LevelTable> &tables,
                        const std::vector<std::string> &notes) {
-  std::string text = "{\n  \"notes\": [";
-  for (std::size_t k = 0; k < notes.size(); ++k)
-    text += fmt::format("{}\n    {}", k == 0 ? "" : ",", JsonString(notes[k]));
-  text += "\n  ],\n  \"isotopologues\": [";
+  std::string text = "{\n" + JsonNotes(notes);
+  text += "  \"isotopologues\": [";
   std::string levels, missing;
   for (std::size_t k = 0; k < tables.size(); ++k) {
     const levels::LevelTable &table = tables[k];
-    const std::string name = JsonString(isotopologues[k].name);
+    const std::string name = JsonQuoted(isotopologues[k].name);
     text += fmt::format("{}\n    {{\"isotopologue\": {}, \"reduced_mass\": {}, \"asymptote\": {}, "
                         "\"grid\": {{\"r_min\": {}, \"r_max\": {}, \"intervals\": {}}}}}",
                         k == 0 ? "" : ",", name, table.reduced_mass, table.asymptote,

@@ -2,7 +2,6 @@
 
 #include "levels_cli/input_error.h"
 #include "levels_cli/input_file.h"
-#include "levels_cli/safe_text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -31,13 +30,6 @@ Input ReadNamedInput(const std::string &argument) {
   if (std::ferror(stdin))
     throw InputError(fmt::format("cannot read {}: {}", kStandardInputName, std::strerror(errno)));
   return ParseInput(text, kStandardInputName);
-}
-
-std::string NoteLines(const std::vector<std::string> &notes) {
-  std::string text;
-  for (const std::string &note : notes)
-    text += fmt::format("# {}\n", Printable(note)); // a name's newline must not start a row
-  return text;
 }
 
 std::size_t LeadingNotesEnd(const std::string &text) {

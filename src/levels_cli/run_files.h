@@ -5,7 +5,6 @@
 #include "levels_cli/input.h"
 
 #include <string>
-#include <vector>
 
 namespace rovib::levels_cli {
 
@@ -18,9 +17,6 @@ std::string InputName(const std::string &argument);
 /// Reads the input named on the command line: the file, or standard input for "-" (a points
 /// file is then found in the current folder); throws InputError.
 Input ReadNamedInput(const std::string &argument);
-
-/// The notes as the lines of a table's head: "# " and each note.
-std::string NoteLines(const std::vector<std::string> &notes);
 
 /// Where the lines beginning with "# " at the start of `text` end.
 std::size_t LeadingNotesEnd(const std::string &text);

@@ -48,7 +48,7 @@ std::string FranckCondonTable(const levels::LevelTable &lower, const levels::Lev
   if (format == Format::Json)
     text = fmt::format("{{\n  \"program\": \"rovib-levels\",\n  \"version\": \"{}\",\n"
                        "  \"lower\": {},\n  \"upper\": {},\n  \"franck_condon\": [",
-                       ROVIB_VERSION, JsonString(lower_input), JsonString(upper_input));
+                       ROVIB_VERSION, JsonQuoted(lower_input), JsonQuoted(upper_input));
   else
     text = fmt::format("{}{}\n", format == Format::Tsv ? NoteLines(notes) : "",
                        fmt::join(columns, format == Format::Csv ? "," : "\t"));

@@ -30,7 +30,7 @@ std::vector<std::string> Cells(const levels::Level &level, Format format) {
   std::string warnings;
   for (const std::string &word : level.warnings) {
     if (format == Format::Json)
-      warnings += fmt::format("{}{}", warnings.empty() ? "" : ", ", JsonString(word));
+      warnings += fmt::format("{}{}", warnings.empty() ? "" : ", ", JsonQuoted(word));
     else
       warnings += fmt::format("{}{}", warnings.empty() ? "" : ";", word);
   }
@@ -73,9 +73,7 @@ std::vector<std::string> Row(const levels::LevelTable &table, const levels::Leve
 
 std::string SeparatedTable(const levels::LevelTable &table, const std::vector<std::string> &notes,
                            const char *separator) {
-  std::string text;
-  for (const std::string &note : notes)
-    text += fmt::format("# {}\n", Printable(note)); // a name's newline must not start a row
+  std::string text = NoteLines(notes);
   text += fmt::format("{}\n", fmt::join(Columns(table), separator));
   for (const levels::Level &level : table.levels)
     text += fmt::format("{}\n", fmt::join(Row(table, level, Format::Tsv), separator));
@@ -88,10 +86,8 @@ std::string JsonTable(const levels::LevelTable &table, const std::vector<std::st
       "{\n  \"program\": \"rovib-levels\",\n  \"version\": \"" ROVIB_VERSION "\",\n  \"units\": {";
   for (std::size_t k = 0; k < std::size(kUnits); ++k)
     text += fmt::format("{}\"{}\": \"{}\"", k == 0 ? "" : ", ", kUnits[k].first, kUnits[k].second);
-  text += "},\n  \"notes\": [";
-  for (std::size_t k = 0; k < notes.size(); ++k)
-    text += fmt::format("{}\n    {}", k == 0 ? "" : ",", JsonString(notes[k]));
-  text += fmt::format("\n  ],\n  \"reduced_mass\": {},\n  \"asymptote\": {},\n",
+  text += "},\n" + JsonNotes(notes);
+  text += fmt::format("  \"reduced_mass\": {},\n  \"asymptote\": {},\n",
                       CellNumber(table.reduced_mass, Format::Json),
                       CellNumber(table.asymptote, Format::Json));
   text += fmt::format("  \"grid\": {{\"r_min\": {}, \"r_max\": {}, \"intervals\": {}}},\n",
@@ -107,7 +103,7 @@ std::string JsonTable(const levels::LevelTable &table, const std::vector<std::st
   for (std::size_t k = 0; k < table.missing.size(); ++k) {
     const levels::MissingLevel &missing = table.missing[k];
     text += fmt::format("{}\n    {{\"v\": {}, \"J\": {}, \"reason\": {}}}", k == 0 ? "" : ",",
-                        missing.v, CellNumber(missing.J, Format::Json), JsonString(missing.reason));
+                        missing.v, CellNumber(missing.J, Format::Json), JsonQuoted(missing.reason));
   }
   text += table.missing.empty() ? "]\n}\n" : "\n  ]\n}\n";
   return text;
@@ -129,8 +125,18 @@ std::string JsonObject(const std::vector<std::string> &names,
   return "{" + fields + "}";
 }
 
-std::string JsonString(const std::string &text) {
-  return JsonQuoted(text);
+std::string NoteLines(const std::vector<std::string> &notes) {
+  std::string text;
+  for (const std::string &note : notes)
+    text += fmt::format("# {}\n", Printable(note)); // a name's newline must not start a row
+  return text;
+}
+
+std::string JsonNotes(const std::vector<std::string> &notes) {
+  std::string text = "  \"notes\": [";
+  for (std::size_t k = 0; k < notes.size(); ++k)
+    text += fmt::format("{}\n    {}", k == 0 ? "" : ",", JsonQuoted(notes[k]));
+  return text + "\n  ],\n";
 }
 
 std::vector<std::string> TableNotes(const levels::LevelTable &table, const TableContext &context) {

@@ -24,9 +24,11 @@ struct TableContext {
 /// of Bv and of the warnings.
 std::vector<std::string> TableNotes(const levels::LevelTable &table, const TableContext &context);
 
-/// `text` as a JSON string, quotes included: quote, backslash and control characters escaped,
-/// bytes that are not valid UTF-8 replaced by U+FFFD.
-std::string JsonString(const std::string &text);
+/// The notes as the lines of a table's head: "# " and each note made printable.
+std::string NoteLines(const std::vector<std::string> &notes);
+
+/// The notes as the "notes" array of a JSON object, one to a line: `  "notes": [...\n  ],\n`.
+std::string JsonNotes(const std::vector<std::string> &notes);
 
 /// A number cell: its shortest text that reads back to the same double, "null" for one that
 /// is not finite in JSON.

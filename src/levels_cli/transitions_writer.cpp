@@ -28,7 +28,7 @@ std::vector<std::string> Cells(const levels::LineList &list, const levels::Line 
           CellNumber(list.upper_term[line.upper], format),
           CellNumber(list.lower_term[line.lower], format),
           CellNumber(line.wavenumber, format),
-          format == Format::Json ? JsonString(branch) : branch,
+          format == Format::Json ? JsonQuoted(branch) : branch,
           CellNumber(line.moment, format),
           CellNumber(line.honl_london, format),
           CellNumber(line.A, format),
@@ -43,17 +43,14 @@ std::string FormatLineList(const levels::LineList &list, const levels::LevelTabl
   std::string text;
   if (format != Format::Json) {
     const char *separator = format == Format::Csv ? "," : "\t";
-    for (const std::string &note : notes)
-      text += fmt::format("# {}\n", Printable(note)); // a name's newline must not start a row
+    text = NoteLines(notes);
     text += fmt::format("{}\n", fmt::join(kColumns, separator));
     for (const levels::Line &line : list.lines)
       text += fmt::format("{}\n", fmt::join(Cells(list, line, upper, lower, format), separator));
     return text;
   }
-  text = "{\n  \"notes\": [";
-  for (std::size_t k = 0; k < notes.size(); ++k)
-    text += fmt::format("{}\n    {}", k == 0 ? "" : ",", JsonString(notes[k]));
-  text += fmt::format("\n  ],\n  \"partition_function\": {{\"T\": {}, \"Q\": {}, \"levels\": {}, "
+  text = "{\n" + JsonNotes(notes);
+  text += fmt::format("  \"partition_function\": {{\"T\": {}, \"Q\": {}, \"levels\": {}, "
                       "\"converged\": {}}},\n",
                       CellNumber(list.T, format), CellNumber(list.partition.Q, format),
                       list.partition.levels, list.partition.converged ? "true" : "false");

@@ -1,6 +1,7 @@
 #include "levels_cli/wavefunction_files.h"
 
 #include "levels_cli/input_error.h"
+#include "levels_cli/replace_file.h"
 #include "levels_cli/table_writer.h"
 
 #include <cerrno>
@@ -38,30 +39,10 @@ std::string Obstacle(int dir_fd, const std::string &name) {
   return "";
 }
 
-// Writes all of `text` to `fd`, or returns the errno of the failure.
-int WriteAll(int fd, const std::string &text) {
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t count = ::write(fd, text.data() + written, text.size() - written);
-    if (count < 0 && errno == EINTR)
-      continue;
-    if (count < 0)
-      return errno;
-    if (count == 0)
-      return EIO;
-    written += static_cast<std::size_t>(count);
-  }
-  return 0;
-}
-
 } // namespace
 
 WavefunctionFolder::WavefunctionFolder(std::string dir) : dir_(std::move(dir)) {
-  std::error_code error;
-  std::filesystem::create_directories(dir_, error);
-  if (error || !std::filesystem::is_directory(dir_))
-    throw InputError(fmt::format("cannot make the folder {}: {}", dir_,
-                                 error ? error.message() : "a file of that name is in the way"));
+  MakeFolder(dir_);
   fd_ = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd_ < 0)
     throw InputError(fmt::format("cannot open the folder {}: {}", dir_, std::strerror(errno)));
@@ -95,25 +76,18 @@ void WavefunctionFolder::Write(const levels::LevelTable &table) const {
   }
   for (const levels::Level &level : table.levels) {
     const std::string name = WavefunctionFileName(level);
+    const std::string text = FormatWavefunction(level);
     // A dot name that no other run uses (the folder is locked) and no earlier one left.
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-      temporary = fmt::format(".{}.{}-{}.part", name, ::getpid(), attempt);
-      fd = ::openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                    0666);
-      if (fd < 0 && (errno != EEXIST || attempt == 100))
-        throw InputError(
-            fmt::format("cannot write {}: {}", where(temporary), std::strerror(errno)));
-    }
-    int failure = WriteAll(fd, FormatWavefunction(level));
-    if (::close(fd) != 0 && failure == 0)
-      failure = errno;
-    if (failure == 0 && ::renameat(fd_, temporary.c_str(), fd_, name.c_str()) != 0)
-      failure = errno;
-    if (failure != 0) {
-      ::unlinkat(fd_, temporary.c_str(), 0);
-      throw InputError(fmt::format("cannot write {}: {}", where(name), std::strerror(failure)));
+    for (int attempt = 0;; ++attempt) {
+      const std::string temporary = fmt::format(".{}.{}-{}.part", name, ::getpid(), attempt);
+      const std::optional<ReplaceFailure> failure = ReplaceFile(fd_, temporary, name, text, 0666);
+      if (!failure)
+        break;
+      const bool creating = failure->step == ReplaceFailure::Step::Create;
+      if (creating && failure->error == EEXIST && attempt < 100)
+        continue;
+      throw InputError(fmt::format("cannot write {}: {}", where(creating ? temporary : name),
+                                   std::strerror(failure->error)));
     }
   }
 }
