@@ -1,7 +1,11 @@
 // The level library: CO's Morse levels v = 0..n-1 at J = 0 and the default accuracy (grid chosen,
 // 1e-8 cm-1 tolerance) on one or more threads, the same on a given grid (no grid choice), and a
-// J ladder that spreads over threads. Counters: seconds per level and per search sweep.
+// J ladder that spreads over threads (counters: seconds per level and per search sweep); and one
+// level's inner loops, in seconds per grid point.
+#include "levels/level_search.h"
 #include "levels/levels.h"
+#include "levels/potential_forms.h"
+#include "levels/rotational_constants.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>
@@ -79,5 +83,60 @@ void COLadderOfJ(benchmark::State &state) {
   Measure(state, request);
 }
 BENCHMARK(COLadderOfJ)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The inner loops of one level, v = 20 of CO on 200,000 intervals from 0.7 to 2.2 angstrom: the
+// matched sweep at the level's energy and its Bv, Dv and Hv. Counter: seconds per point of the
+// level's region.
+struct InnerLoops {
+  rovib::levels::RadialProblem problem;
+  rovib::levels::FoundLevel level;
+};
+
+const InnerLoops &COLevelTwenty() {
+  static const InnerLoops loops = [] {
+    using namespace rovib::levels;
+    constexpr double kRMin = 0.7, kRMax = 2.2;
+    constexpr int kIntervals = 200000;
+    const double h = (kRMax - kRMin) / kIntervals;
+    const Curve curve(PotentialForm(kCO), kCOMass);
+    InnerLoops made;
+    made.problem =
+        MakeProblem(curve.Sample(kRMin, h, kIntervals), kRMin, h, kRotationalFactor / kCOMass, 0.0);
+    made.level =
+        FindLevels(made.problem, kCO.De, std::vector<int>{20}, SearchSettings{}).levels.front();
+    return made;
+  }();
+  return loops;
+}
+
+void PerPoint(benchmark::State &state, const rovib::levels::Region &region) {
+  state.counters["per_point"] = benchmark::Counter(static_cast<double>(region.hi - region.lo + 1),
+                                                   benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+}
+
+void MatchedSweepOfALevel(benchmark::State &state) {
+  const InnerLoops &loops = COLevelTwenty();
+  std::vector<double> psi;
+  for (auto _ : state) {
+    const auto result =
+        rovib::levels::MatchedSweep(loops.problem, loops.level.Esweep, loops.level.region, psi);
+    benchmark::DoNotOptimize(result);
+  }
+  PerPoint(state, loops.level.region);
+}
+BENCHMARK(MatchedSweepOfALevel)->Unit(benchmark::kMicrosecond);
+
+void RotationalConstantsOfALevel(benchmark::State &state) {
+  const InnerLoops &loops = COLevelTwenty();
+  std::vector<double> psi1;
+  for (auto _ : state) {
+    const auto constants =
+        rovib::levels::ComputeRotationalConstants(loops.problem, loops.level, psi1);
+    benchmark::DoNotOptimize(constants);
+  }
+  PerPoint(state, loops.level.region);
+}
+BENCHMARK(RotationalConstantsOfALevel)->Unit(benchmark::kMicrosecond);
 
 } // namespace
