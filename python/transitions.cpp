@@ -158,7 +158,7 @@ py::dict Transitions(const py::object &potential, double reduced_mass, const py:
 py::dict Lifetimes(const py::object &potential, double reduced_mass, const py::object &dipole,
                    const py::object &J, const py::object &v, const py::object &grid,
                    const py::object &tolerance, const py::object &jobs, int Lambda,
-                   const std::string &energy_origin) {
+                   const std::string &energy_origin, const py::object &cancel) {
   const levels::LevelRequest request = RequestOf(J, v, grid, tolerance, jobs, Lambda);
   levels::StateInfo state;
   state.Lambda = Lambda;
@@ -166,7 +166,7 @@ py::dict Lifetimes(const py::object &potential, double reduced_mass, const py::o
   lines.origin = OriginOf(energy_origin);
   lines.jobs = request.jobs;
   const Computed computed =
-      Compute(potential, reduced_mass, dipole, request, state, lines, py::none());
+      Compute(potential, reduced_mass, dipole, request, state, lines, cancel);
   WarnMissing(computed.table);
   const auto &levels = computed.table.levels;
   const auto n = static_cast<py::ssize_t>(levels.size());
@@ -340,7 +340,7 @@ void DefineTransitions(py::module_ &m) {
         "branch moment honl_london A intensity), by upper level then lower level.");
   m.def("lifetimes", &Lifetimes, "potential"_a, "reduced_mass"_a, "dipole"_a, "J"_a = 0,
         "v"_a = "all", "grid"_a = none, "tolerance"_a = none, "jobs"_a = none, "Lambda"_a = 0,
-        "energy_origin"_a = "potential",
+        "energy_origin"_a = "potential", "cancel"_a = none,
         "The radiative lifetime (s) of each level, 1 / sum A over every line to the levels below "
         "it among those computed (inf for none): a dict of numpy arrays v, J, E, lifetime.");
   m.def("partition_function", &PartitionOf, "levels"_a, "T"_a, "nuclear_spin_weights"_a = none,

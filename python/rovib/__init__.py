@@ -86,13 +86,14 @@ reduced mass must be a positive finite number of u, got -1
 
 Cancelled.__doc__ = """A computation stopped because its ``cancel=`` was set.
 
-Raised by `levels`, `ladder` and `level` within about 50 ms of their ``cancel=`` (an Event or a
-callable, polled by the calling thread) being set, or at once when it is set at the call. The
-computation's threads have ended when it arrives. A subclass of
-``concurrent.futures.CancelledError``, which is also dask's ``distributed.CancelledError``: one
-``except CancelledError`` takes a future cancelled before its task ran and a task stopped while it
-ran; it is an ``Exception``, so dask records it as the task's outcome, and it is no
-`LevelError` or ``RuntimeError``, so no handler of bad data or missing levels takes it.
+Raised by `levels`, `ladder`, `level`, `isotopologues`, `transitions` and `lifetimes` within
+about 50 ms of their ``cancel=`` (an Event or a callable, polled by the calling thread) being set,
+or at once when it is set at the call. The computation's threads have ended when it arrives. A
+subclass of ``concurrent.futures.CancelledError``, which is also dask's
+``distributed.CancelledError``: one ``except CancelledError`` takes a future cancelled before its
+task ran and a task stopped while it ran; it is an ``Exception``, so dask records it as the task's
+outcome, and it is no `LevelError` or ``RuntimeError``, so no handler of bad data or missing
+levels takes it.
 
 Examples
 --------
@@ -723,7 +724,7 @@ def transitions(potential, reduced_mass, dipole, J=0, v="all", T=296.0, grid=Non
 
 
 def lifetimes(potential, reduced_mass, dipole, J=0, v="all", grid=None, tolerance=None, jobs=None,
-              Lambda=0, energy_origin="potential"):
+              Lambda=0, energy_origin="potential", cancel=None):
     """The radiative lifetime of each level: 1 / sum A over every line to the levels below.
 
     Parameters
@@ -748,6 +749,8 @@ def lifetimes(potential, reduced_mass, dipole, J=0, v="all", grid=None, toleranc
         The state's Lambda (= Omega for a singlet).
     energy_origin : {"potential", "lowest"}, default "potential"
         The scale of E.
+    cancel : object with is_set(), or callable, optional
+        As for `levels`.
 
     Returns
     -------
@@ -761,6 +764,10 @@ def lifetimes(potential, reduced_mass, dipole, J=0, v="all", grid=None, toleranc
         Bad data (a ValueError).
     TypeError
         A potential or a dipole of another type.
+    KeyboardInterrupt
+        Ctrl-C (or another signal handler's exception) stops the computation.
+    Cancelled
+        ``cancel`` was set.
 
     Examples
     --------
@@ -772,7 +779,7 @@ def lifetimes(potential, reduced_mass, dipole, J=0, v="all", grid=None, toleranc
     ['inf', '0.02788', '1.12e+07', '0.08281']
     """
     return _rovib.lifetimes(potential, reduced_mass, dipole, J, v, grid, tolerance, _jobs(jobs),
-                            Lambda, energy_origin)
+                            Lambda, energy_origin, cancel)
 
 
 def partition_function(levels, T, nuclear_spin_weights=None, Lambda=0):

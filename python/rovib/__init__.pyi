@@ -347,6 +347,7 @@ def lifetimes(
     jobs: Optional[int] = None,
     Lambda: int = 0,
     energy_origin: str = "potential",
+    cancel: _Cancel = None,
 ) -> Dict[str, numpy.ndarray]: ...
 def partition_function(
     levels: Union[LevelTable, Mapping[str, Any], Sequence[Level]],

@@ -88,6 +88,7 @@ CALLS = {
     "isotopologues": lambda co, cancel: rovib.isotopologues(
         co, [("12C", "16O"), ("13C", "16O")], cancel=cancel, **LONG),
     "transitions": lambda co, cancel: rovib.transitions(co, CO_MASS, 0.1, cancel=cancel, **LONG),
+    "lifetimes": lambda co, cancel: rovib.lifetimes(co, CO_MASS, 0.1, cancel=cancel, **LONG),
 }
 
 
