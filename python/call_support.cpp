@@ -186,6 +186,12 @@ levels::LevelRequest RequestOf(const py::object &J, const py::object &v, const p
 }
 
 std::vector<double> DoublesOf(const py::handle &values, const std::string &name) {
+  // Booleans, alone or as an array's type, are no numbers (the array cast would take them).
+  const bool booleans = IsBoolean(values) || (py::isinstance<py::array>(values) &&
+                                              values.cast<py::array>().dtype().kind() == 'b');
+  if (booleans)
+    throw py::type_error(name + " must be a one-dimensional sequence of numbers, not " +
+                         py::repr(values).cast<std::string>());
   const auto array = py::array_t<double, py::array::c_style | py::array::forcecast>::ensure(values);
   if (!array || array.ndim() != 1)
     throw py::value_error(name + " must be a one-dimensional sequence of numbers");

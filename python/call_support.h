@@ -42,7 +42,8 @@ levels::LevelRequest RequestOf(const pybind11::object &J, const pybind11::object
                                const pybind11::object &grid, const pybind11::object &tolerance,
                                const pybind11::object &jobs);
 
-// A one-dimensional sequence of numbers given as `name`, and a numpy array of a copy of `values`.
+// A one-dimensional sequence of numbers given as `name` (booleans are none: TypeError), and a
+// numpy array of a copy of `values`.
 std::vector<double> DoublesOf(const pybind11::handle &values, const std::string &name);
 pybind11::array_t<double> ArrayOf(const std::vector<double> &values);
 

@@ -62,9 +62,11 @@ levels::EnergyOrigin OriginOf(const std::string &origin) {
 levels::DipoleFunction DipoleOf(const py::object &dipole) {
   if (py::isinstance<levels::DipoleFunction>(dipole))
     return dipole.cast<levels::DipoleFunction>();
-  if (py::isinstance<py::float_>(dipole) || py::isinstance<py::int_>(dipole))
-    return levels::DipoleFunction(levels::DipoleConstant{dipole.cast<double>()});
-  throw py::type_error("dipole must be a rovib.Dipole or a number (debye)");
+  if (IsNumber(dipole))
+    return levels::DipoleFunction(
+        levels::DipoleConstant{NumberOf(dipole, "dipole must be a rovib.Dipole or a number")});
+  throw py::type_error("dipole must be a rovib.Dipole or a number (debye), not " +
+                       py::repr(dipole).cast<std::string>());
 }
 
 // The levels and the line list of one state, computed without the lock.
@@ -88,10 +90,12 @@ Computed Compute(const py::object &potential, double reduced_mass, const py::obj
 }
 
 py::dict Transitions(const py::object &potential, double reduced_mass, const py::object &dipole,
-                     const py::object &J, const py::object &v, double T, const py::object &grid,
+                     const py::object &J, const py::object &v, const py::object &T,
+                     const py::object &grid,
                      const py::object &tolerance, const py::object &jobs, int Lambda,
-                     const py::object &nuclear_spin_weights, double abundance,
-                     const std::string &energy_origin, double min_A, double min_intensity,
+                     const py::object &nuclear_spin_weights, const py::object &abundance,
+                     const std::string &energy_origin, const py::object &min_A,
+                     const py::object &min_intensity,
                      const py::object &dv_max, const std::string &branches, bool quasibound,
                      const py::object &cancel) {
   levels::LevelRequest request = RequestOf(J, v, grid, tolerance, jobs, Lambda);
@@ -100,13 +104,13 @@ py::dict Transitions(const py::object &potential, double reduced_mass, const py:
   state.Lambda = Lambda;
   state.weights = WeightsOf(nuclear_spin_weights);
   levels::TransitionRequest lines;
-  lines.T = T;
-  lines.abundance = abundance;
+  lines.T = NumberOf(T, "T must be a number (K)");
+  lines.abundance = NumberOf(abundance, "abundance must be a number");
   lines.origin = OriginOf(energy_origin);
-  lines.min_A = min_A;
-  lines.min_intensity = min_intensity;
+  lines.min_A = NumberOf(min_A, "min_A must be a number (s-1)");
+  lines.min_intensity = NumberOf(min_intensity, "min_intensity must be a number");
   if (!dv_max.is_none())
-    lines.dv_max = dv_max.cast<int>();
+    lines.dv_max = WholeOf(dv_max, "dv_max must be a whole number");
   for (char c : branches)
     if (c != 'P' && c != 'Q' && c != 'R')
       throw py::value_error("branches must be letters of \"PQR\", not \"" + branches + "\"");
@@ -221,8 +225,8 @@ py::object PartitionOf(const py::object &table, const py::object &T,
                        const py::object &nuclear_spin_weights, int Lambda) {
   const std::vector<levels::Level> levels = LevelsOf(table);
   const levels::NuclearSpinWeights weights = WeightsOf(nuclear_spin_weights);
-  if (py::isinstance<py::float_>(T) || py::isinstance<py::int_>(T)) {
-    const double temperature = T.cast<double>();
+  if (IsNumber(T)) {
+    const double temperature = NumberOf(T, "T must be a number or an array of numbers (K)");
     double Q = 0;
     {
       py::gil_scoped_release unlocked;
@@ -248,12 +252,14 @@ levels::DipoleFunction MakeDipole(const py::object &value, const py::object &coe
     throw py::value_error("give one form: value (constant), coefficients and r_ref (polynomial), "
                           "or r and M (points)");
   if (!value.is_none())
-    return levels::DipoleFunction(levels::DipoleConstant{value.cast<double>()});
+    return levels::DipoleFunction(
+        levels::DipoleConstant{NumberOf(value, "value must be a number (debye)")});
   if (!coefficients.is_none()) {
     if (r_ref.is_none())
       throw py::value_error("a polynomial needs r_ref (angstrom)");
     return levels::DipoleFunction(
-        levels::DipolePolynomial{r_ref.cast<double>(), DoublesOf(coefficients, "coefficients")});
+        levels::DipolePolynomial{NumberOf(r_ref, "r_ref must be a number (angstrom)"),
+                                 DoublesOf(coefficients, "coefficients")});
   }
   if (M.is_none())
     throw py::value_error("points need M as well as r");
@@ -315,8 +321,8 @@ void DefineTransitions(py::module_ &m) {
       .def(
           "__call__",
           [](const levels::DipoleFunction &dipole, const py::object &r) -> py::object {
-            if (py::isinstance<py::float_>(r) || py::isinstance<py::int_>(r))
-              return py::float_(dipole(r.cast<double>()));
+            if (IsNumber(r))
+              return py::float_(dipole(NumberOf(r, "r must be a number or an array of numbers")));
             std::vector<double> values = DoublesOf(r, "r");
             for (double &value : values)
               value = dipole(value);

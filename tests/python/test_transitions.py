@@ -166,3 +166,40 @@ def test_the_arguments_are_read_as_levels_reads_them():
         rovib.transitions(co, CO_MASS, 0.1, v=True)
     with pytest.raises(ValueError, match="grid has no key"):
         rovib.transitions(co, CO_MASS, 0.1, grid={"r_min": 0.5, "r_max": 3, "n": 10})
+
+
+# Every number of the line-list calls is read as levels reads one: a numpy scalar is a number, a
+# boolean is none.
+NUMBER_ARGUMENTS = {
+    "dipole": lambda x: rovib.transitions(rovib.Morse(*CO_MORSE), CO_MASS, x, J=[0, 1], v=[0, 1]),
+    "T": lambda x: rovib.transitions(rovib.Morse(*CO_MORSE), CO_MASS, 0.1, J=[0, 1], v=[0, 1],
+                                     T=x),
+    "abundance": lambda x: rovib.transitions(rovib.Morse(*CO_MORSE), CO_MASS, 0.1, J=[0, 1],
+                                             v=[0, 1], abundance=x),
+    "min_A": lambda x: rovib.transitions(rovib.Morse(*CO_MORSE), CO_MASS, 0.1, J=[0, 1],
+                                         v=[0, 1], min_A=x),
+    "dv_max": lambda x: rovib.transitions(rovib.Morse(*CO_MORSE), CO_MASS, 0.1, J=[0, 1],
+                                          v=[0, 1], dv_max=x),
+    "lifetimes' dipole": lambda x: rovib.lifetimes(rovib.Morse(*CO_MORSE), CO_MASS, x, J=[0, 1],
+                                                   v=[0, 1]),
+    "Dipole value": lambda x: rovib.Dipole(x)(1.1),
+    "Dipole r_ref": lambda x: rovib.Dipole(coefficients=[0.1, 3.2], r_ref=x)(1.1),
+    "Dipole at r": lambda x: rovib.Dipole(0.1)(x),
+    "partition_function's T": lambda x: rovib.partition_function(
+        rovib.levels(rovib.Morse(*CO_MORSE), CO_MASS, J="0..5", v=[0]), x),
+}
+
+
+@pytest.mark.parametrize("argument", NUMBER_ARGUMENTS)
+def test_numpy_scalars_are_numbers_and_booleans_are_not(argument):
+    call = NUMBER_ARGUMENTS[argument]
+    plain = call(1)
+    for scalar in (np.int64(1), np.float64(1.0), np.float32(1.0)):
+        same = call(scalar)
+        if isinstance(plain, dict):
+            assert all(np.array_equal(same[key], plain[key]) for key in plain), scalar
+        else:
+            assert same == plain, scalar
+    for boolean in (True, np.bool_(True)):
+        with pytest.raises(TypeError, match="must be a"):
+            call(boolean)
