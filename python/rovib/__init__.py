@@ -413,10 +413,22 @@ def isotopologues(potential, atoms, J=0, v="all", grid=None, tolerance=None, job
     atoms : sequence of pairs of str
         The atoms of each isotopologue, as ``[("12C", "16O"), ("13C", "16O")]``, named as for
         `atomic_mass`; no isotopologue twice.
-    J, v, grid, tolerance, jobs, quasibound, cancel
-        As for `levels`, for each isotopologue.
+    J : float, sequence of float or str, default 0
+        The rotational quantum numbers, as for `levels`, for each isotopologue.
+    v : "all", int, sequence of int or str, default "all"
+        The vibrational quantum numbers, as for `levels`.
+    grid : tuple or dict, optional
+        As for `levels`.
+    tolerance : float, optional
+        As for `levels`.
+    jobs : int, optional
+        Threads, as for `levels`.
     charge : int, default 0
         The charge of every isotopologue (Watson's reduced mass, as for `reduced_mass`).
+    quasibound : bool, default False
+        As for `levels`.
+    cancel : object with is_set(), or callable, optional
+        As for `levels`.
 
     Returns
     -------

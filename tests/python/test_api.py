@@ -16,7 +16,7 @@ import rovib.dask
 from conftest import CO_MASS, SOURCE_DIR
 
 FUNCTIONS = ["levels", "ladder", "level", "overlap", "franck_condon", "atomic_mass",
-             "reduced_mass", "transitions", "lifetimes", "partition_function"]
+             "reduced_mass", "transitions", "lifetimes", "partition_function", "isotopologues"]
 CLASSES = ["Level", "LevelError", "Cancelled", "LevelTable", "Grid", "MissingLevel"]
 # Morse, Series and Points are documented by their own code; their examples run here too.
 POTENTIALS = ["Morse", "Series", "Points"]
