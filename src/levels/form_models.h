@@ -28,6 +28,9 @@ struct WellHints {
   double table_front = 0, table_back = 0;
   // How the curve approaches its asymptote: as -C/r^tail_power (0: exponentially, or not at all).
   int tail_power = 0;
+  // The curve falls to r_well and rises from it, as its formula shows for any parameters: beyond
+  // a turning point no second well can lie.
+  bool one_well = false;
 };
 
 // The parts every model has: the hints and the notes.

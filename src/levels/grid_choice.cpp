@@ -37,10 +37,10 @@ constexpr double kWalkGrowth = 1.01;
 
 // Walks from `r` by steps of 1e-3 angstrom in direction `sign` until V(r) >= E or `limit`, and
 // on to `limit` by steps of 1e-2 angstrom for any further stretch where V < E (a second well),
-// to its end: the outermost turning point. Each walk looks at V every kTurningStride steps, and
-// step by step over the last stride before where it found what it walks to (so a stretch
-// narrower than a stride, 0.016 angstrom of the first walk and 0.08 of the scan beyond, is
-// stepped over).
+// to its end: the outermost turning point (a curve of one well has no such stretch, and the scan
+// is left out). Each walk looks at V every kTurningStride steps, and step by step over the last
+// stride before where it found what it walks to (so a stretch narrower than a stride, 0.016
+// angstrom of the first walk and 0.08 of the scan beyond, is stepped over).
 constexpr int kTurningStride = 16;
 constexpr int kBeyondStride = 8;
 double TurningPoint(const Curve &curve, double E, double r, int sign, double limit) {
@@ -76,6 +76,8 @@ double TurningPoint(const Curve &curve, double E, double r, int sign, double lim
   auto below = [&](double at) { return curve(at) < E; };
   auto above = [&](double at) { return !(curve(at) < E); };
   r = walk_while(Walk{r, 1e-3, 0}, kTurningStride, below).r;
+  if (curve.OneWell())
+    return sign > 0 ? std::min(r, limit) : std::max(r, limit);
   Walk beyond{r, 1e-2, 0};
   while (within(beyond.r)) {
     if (below(beyond.r)) {

@@ -179,6 +179,7 @@ MorseModel::MorseModel(const Morse &form, double reduced_mass)
              " u (De = we^2/(4 wexe), beta = sqrt(wexe/Bc))";
   }
   hints.asymptote = De_;
+  hints.one_well = true;
   notes.push_back("potential: Morse" + origin + ", De = " + Text(De_) + " cm-1, re = " + Text(re_) +
                   " angstrom, beta = " + Text(beta_) + " 1/angstrom; asymptote De");
 }
@@ -422,6 +423,7 @@ LennardJonesModel::LennardJonesModel(const LennardJones &form, double /*reduced_
   hints.well_V = 0;
   hints.asymptote = lj_.De;
   hints.tail_power = lj_.m;
+  hints.one_well = true;
   const double C = lj_.n * lj_.De * std::pow(lj_.re, lj_.m) / (lj_.n - lj_.m);
   notes.push_back("potential: Lennard-Jones (" + std::to_string(lj_.n) + ", " +
                   std::to_string(lj_.m) + "), De = " + Text(lj_.De) +

@@ -53,6 +53,8 @@ public:
   double ROuterLimit() const { return hints_.r_outer_limit; }
   // Whether the well ends at the curve's own barriers, as a series' does.
   bool IsSeries() const { return hints_.barrier_bounded; }
+  // Whether the formula has one well and nothing below a level beyond its turning points.
+  bool OneWell() const { return hints_.one_well; }
   // Whether r lies outside the points a table gives, where the curve is extended (angstrom;
   // never for the other forms).
   bool BeyondTable(double r) const {
