@@ -76,20 +76,41 @@ void CheckRequest(double reduced_mass, const LevelRequest &request) {
   }
 }
 
+// The WKB count of the bound levels at the smallest J asked for (the one with the most levels):
+// a first look on a tenth of the samples (to about 1e-3), taken once for the checks and the
+// memory budget that need it, and the full count.
+class LevelCount {
+public:
+  LevelCount(const Curve &curve, double Bc, const LevelRequest &request)
+      : curve_(curve), Bc_(Bc), J_(*std::min_element(request.J.begin(), request.J.end())),
+        x_(J_ * (J_ + 1) - request.Omega * request.Omega) {}
+  double SmallestJ() const { return J_; }
+  int FirstLook() {
+    if (!first_look_)
+      first_look_ = WkbBoundCount(curve_, Bc_, x_, kWkbSamples / 10);
+    return *first_look_;
+  }
+  int Full() const { return WkbBoundCount(curve_, Bc_, x_); }
+
+private:
+  const Curve &curve_;
+  double Bc_, J_, x_;
+  std::optional<int> first_look_;
+};
+
 // Refuses, before any grid is sampled, a request that would seek more than kMostLevelsPerJ
-// levels of one J, counted by WKB at the smallest J asked for (the one with the most levels).
-void CheckLevelCount(const Curve &curve, double Bc, const LevelRequest &request) {
+// levels of one J, counted by WKB at the smallest J asked for.
+void CheckLevelCount(const Curve &curve, const LevelRequest &request, LevelCount &count) {
   if (!curve.HasWell())
     return;
-  // A list no longer than the most cannot seek more; a first look on a tenth of the samples
-  // clears a potential with far fewer levels than the most.
+  // A list no longer than the most cannot seek more; the first look clears a potential with far
+  // fewer levels than the most.
   if (request.v && request.v->size() <= static_cast<std::size_t>(kMostLevelsPerJ))
     return;
-  const double J = *std::min_element(request.J.begin(), request.J.end());
-  const double x = J * (J + 1) - request.Omega * request.Omega;
-  if (!request.v && WkbBoundCount(curve, Bc, x, kWkbSamples / 10) <= kMostLevelsPerJ / 2)
+  const double J = count.SmallestJ();
+  if (!request.v && count.FirstLook() <= kMostLevelsPerJ / 2)
     return;
-  const int bound = WkbBoundCount(curve, Bc, x);
+  const int bound = count.Full();
   const std::string most = std::to_string(kMostLevelsPerJ);
   if (!request.v) {
     if (bound > kMostLevelsPerJ)
@@ -110,7 +131,7 @@ void CheckLevelCount(const Curve &curve, double Bc, const LevelRequest &request)
 
 // The most levels one J holds at once: those asked for, but no more than lie below the asymptote
 // (by WKB, and one more) at the smallest J asked for.
-std::size_t LevelsPerJ(const Curve &curve, double Bc, const LevelRequest &request) {
+std::size_t LevelsPerJ(const Curve &curve, const LevelRequest &request, LevelCount &count) {
   // A short list needs no count (its levels are few, whatever the potential holds), a longer one
   // or "all" the first look's (to about 1e-3).
   constexpr std::size_t kShortList = 64;
@@ -118,9 +139,7 @@ std::size_t LevelsPerJ(const Curve &curve, double Bc, const LevelRequest &reques
       request.v ? std::set<int>(request.v->begin(), request.v->end()).size() : 0;
   if (request.v && asked <= kShortList)
     return asked;
-  const double J = *std::min_element(request.J.begin(), request.J.end());
-  const auto bound = static_cast<std::size_t>(
-      curve.HasWell() ? WkbBoundCount(curve, Bc, J * (J + 1), kWkbSamples / 10) + 2 : 1);
+  const auto bound = static_cast<std::size_t>(curve.HasWell() ? count.FirstLook() + 2 : 1);
   return request.v ? std::min(bound, asked) : bound;
 }
 
@@ -415,7 +434,8 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   CheckRequest(reduced_mass, request);
   const Curve curve(potential, reduced_mass);
   const double Bc = kRotationalFactor / reduced_mass;
-  CheckLevelCount(curve, Bc, request);
+  LevelCount level_count(curve, Bc, request);
+  CheckLevelCount(curve, request, level_count);
   LevelTable table;
   bool too_fine = false; // the given grid's step is finer than where rounding overtakes h^4
   std::map<int, double> pilot_estimates; // J = 0 levels from the grid choice
@@ -440,7 +460,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   const std::size_t batch_size =
       JInFlight(request.jobs,
                 BytesPerJ(static_cast<std::size_t>(grid.intervals) + 1,
-                          LevelsPerJ(curve, Bc, request), request.wavefunctions),
+                          LevelsPerJ(curve, request, level_count), request.wavefunctions),
                 MemoryBudget());
   const int threads = static_cast<int>(batch_size);
   const std::vector<double> V = curve.Sample(grid.r_min, h, grid.intervals, request.cancel);
