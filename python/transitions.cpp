@@ -91,11 +91,10 @@ Computed Compute(const py::object &potential, double reduced_mass, const py::obj
 
 py::dict Transitions(const py::object &potential, double reduced_mass, const py::object &dipole,
                      const py::object &J, const py::object &v, const py::object &T,
-                     const py::object &grid,
-                     const py::object &tolerance, const py::object &jobs, int Lambda,
-                     const py::object &nuclear_spin_weights, const py::object &abundance,
-                     const std::string &energy_origin, const py::object &min_A,
-                     const py::object &min_intensity,
+                     const py::object &grid, const py::object &tolerance, const py::object &jobs,
+                     int Lambda, const py::object &nuclear_spin_weights,
+                     const py::object &abundance, const std::string &energy_origin,
+                     const py::object &min_A, const py::object &min_intensity,
                      const py::object &dv_max, const std::string &branches, bool quasibound,
                      const py::object &cancel) {
   levels::LevelRequest request = RequestOf(J, v, grid, tolerance, jobs, Lambda);
@@ -169,8 +168,7 @@ py::dict Lifetimes(const py::object &potential, double reduced_mass, const py::o
   levels::TransitionRequest lines;
   lines.origin = OriginOf(energy_origin);
   lines.jobs = request.jobs;
-  const Computed computed =
-      Compute(potential, reduced_mass, dipole, request, state, lines, cancel);
+  const Computed computed = Compute(potential, reduced_mass, dipole, request, state, lines, cancel);
   WarnMissing(computed.table);
   const auto &levels = computed.table.levels;
   const auto n = static_cast<py::ssize_t>(levels.size());
