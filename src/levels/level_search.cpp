@@ -391,6 +391,16 @@ constexpr double kCoarseForPairs = 0.3;
 // called degenerate: fewer, and they are the grid's, not the curve's.
 constexpr long kFewestAllowedForPairs = 32;
 
+// Whether the grid is too coarse at E to call levels no count tells apart degenerate: on a grid
+// too coarse for the curve (a slip in a table rings into a spike a point or two wide) the count
+// jumps for want of points.
+bool TooCoarseForPairs(const RadialProblem &problem, double E) {
+  const double k = std::sqrt(std::max(E - problem.prefix_min.back(), 0.0) / problem.Bc);
+  const auto allowed =
+      std::count_if(problem.U.begin(), problem.U.end(), [&](double u) { return u < E; });
+  return problem.h * k > kCoarseForPairs || allowed < kFewestAllowedForPairs;
+}
+
 // How closely a node count can tell two levels of a double well apart: the rounding of the
 // sweep's ratios, grown over the points of the region, in units of the well's level spacing
 // (hbar omega / pi, the model's quantum), with a margin of ten. A pair split by less is counted
@@ -451,14 +461,8 @@ std::optional<FoundLevel> SeparateLevel(const RadialProblem &problem, CountBook 
       ++level.passes;
     }
   } else {
-    // Levels no count tells apart are a degenerate group only where the grid resolves them: on
-    // a grid too coarse for the curve (a slip in a table rings into a spike a point or two
-    // wide) the count jumps for want of points.
-    const double middle = bracket.Middle();
-    const double k = std::sqrt(std::max(middle - problem.prefix_min.back(), 0.0) / problem.Bc);
-    const auto allowed =
-        std::count_if(problem.U.begin(), problem.U.end(), [&](double u) { return u < middle; });
-    if (problem.h * k > kCoarseForPairs || allowed < kFewestAllowedForPairs) {
+    // Levels no count tells apart are a degenerate group only where the grid resolves them.
+    if (TooCoarseForPairs(problem, bracket.Middle())) {
       reason = Unresolved(bracket);
       return std::nullopt;
     }
@@ -485,6 +489,15 @@ std::optional<FoundLevel> SeparateLevel(const RadialProblem &problem, CountBook 
     const double noise = SplitNoise(model, region);
     const int under = book.Count(E - noise), over = book.Count(E + noise);
     if (under < v || over > v + 1) {
+      // A pair closer than the count's noise is a group on the same terms as one no count
+      // tells apart at all: else one of its levels could be given and its partner refused.
+      if (TooCoarseForPairs(problem, E)) {
+        reason = "no convergence: levels " + std::to_string(std::min(under, v)) + " to " +
+                 std::to_string(std::max(over - 1, v)) + " lie closer together at " + Text(E) +
+                 " cm-1 than node counts tell apart, on a grid too coarse to call them one "
+                 "degenerate group: give a finer grid";
+        return std::nullopt;
+      }
       level.degenerate = true;
       group = {std::min(under, v), std::max(over - 1, v)};
     }

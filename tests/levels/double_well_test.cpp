@@ -157,6 +157,38 @@ TEST(DoubleWell, ALevelOfAPairAskedForAloneKeepsItsV) {
   EXPECT_NEAR(Levels(points, {9}).levels[0].E, Levels(points, {8, 9}).levels[1].E, 1e-6);
 }
 
+// On given grids of 1.4 angstrom in 100 to 300 intervals the pairs are one energy on the grid,
+// but below 300 intervals too few points span the wells (22 at v = 0 on 200) to call them a
+// degenerate pair: each level of a pair is given with its partner, or both are refused.
+TEST(DoubleWell, ACoarseGridGivesBothLevelsOfAPairOrNeither) {
+  for (int intervals : {100, 150, 200, 300}) {
+    SCOPED_TRACE(std::to_string(intervals) + " intervals");
+    LevelRequest request;
+    request.v = std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7};
+    request.grid = GridSpec{0.8, 2.2, intervals};
+    const LevelTable table = ComputeLevels(DoubleWell(0), kMass, request);
+    EXPECT_EQ(8u, table.levels.size() + table.missing.size());
+    std::vector<int> found;
+    for (const Level &level : table.levels)
+      found.push_back(level.v);
+    for (const Level &level : table.levels) {
+      if (Degenerate(level)) {
+        EXPECT_NE(found.end(), std::find(found.begin(), found.end(), level.v ^ 1)) << level.v;
+      }
+    }
+    for (const MissingLevel &missing : table.missing)
+      EXPECT_NE(std::string::npos, missing.reason.find("grid")) << missing.reason;
+  }
+  // 300 intervals are enough: every pair, degenerate, within 0.2 cm-1 of the fine grid's.
+  LevelRequest request;
+  request.v = std::vector<int>{0, 1};
+  request.grid = GridSpec{0.8, 2.2, 300};
+  const LevelTable coarse = ComputeLevels(DoubleWell(0), kMass, request);
+  ASSERT_EQ(2u, coarse.levels.size());
+  EXPECT_NEAR(1558.0578, coarse.levels[0].E, 0.2);
+  EXPECT_EQ(coarse.levels[0].E, coarse.levels[1].E);
+}
+
 TEST(DoubleWell, AnAsymmetricWellsLevelsInterleaveUnderTheirNodeCounts) {
   // Tilted by 4000 cm-1/angstrom: the left well lies about 2800 cm-1 below the right one.
   const Points points = DoubleWell(4000);
