@@ -40,6 +40,7 @@ double FourPointSlope(const std::vector<double> &x, const std::vector<double> &y
 CubicSpline::CubicSpline(std::vector<double> x, std::vector<double> y)
     : x_(std::move(x)), y_(std::move(y)), second_(x_.size(), 0.0) {
   const std::size_t n = x_.size();
+  points_per_length_ = static_cast<double>(n - 1) / (x_.back() - x_.front());
   slope_front_ = FourPointSlope(x_, y_, 0, 0);
   slope_back_ = FourPointSlope(x_, y_, n - 4, n - 1);
   // The clamped spline's tridiagonal system for the second derivatives, by elimination.
@@ -69,9 +70,29 @@ CubicSpline::CubicSpline(std::vector<double> x, std::vector<double> y)
     second_[i] = (rhs[i] - upper[i] * second_[i + 1]) / diagonal[i];
 }
 
-double CubicSpline::operator()(double at) const {
+std::size_t CubicSpline::Interval(double at) const {
+  // Most tables are spaced nearly evenly: the interval the mean spacing points to, or one a few
+  // steps from it. Each step goes one way only, towards the interval.
+  const std::size_t last = x_.size() - 2;
+  const double guess = (at - x_.front()) * points_per_length_;
+  std::size_t i = 0;
+  if (guess > 0) // and not NaN
+    i = guess < static_cast<double>(last) ? static_cast<std::size_t>(guess) : last;
+  for (int step = 0; step < 4; ++step) {
+    if (i > 0 && at < x_[i])
+      --i;
+    else if (i < last && !(at < x_[i + 1]))
+      ++i;
+    else
+      return i;
+  }
+  // Further off (a table of uneven spacing): the last knot at or below `at` among the inner ones.
   const auto above = std::upper_bound(x_.begin() + 1, x_.end() - 1, at);
-  const std::size_t i = static_cast<std::size_t>(above - x_.begin()) - 1;
+  return static_cast<std::size_t>(above - x_.begin()) - 1;
+}
+
+double CubicSpline::operator()(double at) const {
+  const std::size_t i = Interval(at);
   const double h = x_[i + 1] - x_[i];
   const double a = (x_[i + 1] - at) / h;
   const double b = 1 - a;

@@ -2,6 +2,7 @@
 // points at each end (fourth-order accurate up to the ends, where a natural spline is second).
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace rovib::levels {
@@ -23,8 +24,13 @@ public:
   double BackValue() const { return y_.back(); }
 
 private:
+  // The index i of the interval x_[i]..x_[i + 1] that holds `at` (the first or last for a point
+  // beyond the table).
+  std::size_t Interval(double at) const;
+
   std::vector<double> x_, y_, second_; // second: y'' at every knot
   double slope_front_ = 0, slope_back_ = 0;
+  double points_per_length_ = 0; // intervals per unit of x, for the first guess of an interval
 };
 
 } // namespace rovib::levels
