@@ -46,6 +46,8 @@ public:
     const double e = 1 - std::exp(-beta_ * (r - re_));
     return De_ * e * e;
   }
+  // The curve as De, re and beta (those a curve of we and wexe takes for its reduced mass).
+  Morse MassFree() const { return Morse{De_, re_, beta_}; }
 
 private:
   double De_ = 0, re_ = 0, beta_ = 0;
@@ -124,11 +126,13 @@ class RkrModel : public ModelBase {
 public:
   RkrModel(const Rkr &form, double reduced_mass);
   double operator()(double r) const { return points_(r); }
+  const Points &TurningPoints() const { return turning_points_; }
 
 private:
   RkrModel(const Rkr &form, double reduced_mass, const Points &curve);
 
   PointsModel points_;
+  Points turning_points_;
 };
 
 // The model of each form; a form without one fails to compile in Curve.

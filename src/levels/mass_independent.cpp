@@ -2,9 +2,8 @@
 #include "levels/mass_independent.h"
 
 #include "levels/potential_forms.h"
-#include "levels/rkr.h"
 
-#include <cmath>
+#include <variant>
 
 namespace rovib::levels {
 
@@ -17,14 +16,11 @@ bool DependsOnMass(const PotentialForm &form) {
 PotentialForm MassIndependent(const PotentialForm &form, double reduced_mass) {
   if (!DependsOnMass(form))
     return form;
-  const Curve checked(form, reduced_mass); // the form's own checks and messages
-  if (const auto *morse = std::get_if<Morse>(&form)) {
-    const double Bc = kRotationalFactor / reduced_mass;
-    return Morse{*morse->we * *morse->we / (4 * *morse->wexe), morse->re,
-                 std::sqrt(*morse->wexe / Bc)};
-  }
-  const Rkr &rkr = std::get<Rkr>(form);
-  return RkrCurve({rkr.G, rkr.B}, reduced_mass, rkr.v_max, rkr.asymptote, rkr.points_per_level);
+  // The form's own checks and messages, and the curve its models build for the reduced mass.
+  const Curve curve(form, reduced_mass);
+  if (std::holds_alternative<Morse>(form))
+    return std::get<MorseModel>(curve.Model()).MassFree();
+  return std::get<RkrModel>(curve.Model()).TurningPoints();
 }
 
 } // namespace rovib::levels

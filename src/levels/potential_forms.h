@@ -64,6 +64,7 @@ public:
   const WellHints &Hints() const { return hints_; }
   // One line each on the form, its units and what is assumed outside a table.
   const std::vector<std::string> &Notes() const { return notes_; }
+  const CurveModel &Model() const { return model_; }
 
 private:
   CurveModel model_;

@@ -30,7 +30,7 @@ RkrModel::RkrModel(const Rkr &form, double reduced_mass)
     : RkrModel(form, reduced_mass, TurningPointsOf(form, reduced_mass)) {}
 
 RkrModel::RkrModel(const Rkr &form, double reduced_mass, const Points &curve)
-    : points_(curve, reduced_mass) {
+    : points_(curve, reduced_mass), turning_points_(curve) {
   // The points run from the innermost turning point (v_max) through (re, 0) to the outermost.
   const std::size_t pairs = curve.r.size() / 2;
   hints = points_.hints;
