@@ -164,10 +164,7 @@ double TopLevelAt(const Curve &curve, double Bc, const GridSpec &holding, double
   SearchSettings settings;
   settings.tolerance = tolerance;
   settings.cancel = cancel;
-  const int bound = FindLevels(problem, curve.Asymptote(), std::vector<int>{}, settings).bound;
-  if (bound == 0)
-    return -HUGE_VAL;
-  const Ladder top = FindLevels(problem, curve.Asymptote(), std::vector<int>{bound - 1}, settings);
+  const Ladder top = FindHighestLevel(problem, curve.Asymptote(), settings);
   return top.levels.empty() ? -HUGE_VAL : top.levels.back().E;
 }
 

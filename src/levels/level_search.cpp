@@ -511,11 +511,10 @@ std::optional<FoundLevel> SeparateLevel(const RadialProblem &problem, CountBook 
   return level;
 }
 
-} // namespace
-
-Ladder FindLevels(const RadialProblem &problem, double asymptote,
-                  const std::optional<std::vector<int>> &wanted, const SearchSettings &settings,
-                  const std::map<int, double> *estimates) {
+// FindLevels, and FindHighestLevel when `highest` (then `wanted` is an empty list).
+Ladder Search(const RadialProblem &problem, double asymptote,
+              const std::optional<std::vector<int>> &wanted, bool highest,
+              const SearchSettings &settings, const std::map<int, double> *estimates) {
   Ladder ladder;
   if (problem.U.empty() || std::isnan(asymptote)) {
     // No grid, or a curve undefined there (a series overflowing): nothing can be counted.
@@ -529,7 +528,10 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
   book.Record(problem.prefix_min.back(), 0, 0.0);
   ladder.bound = book.Count(asymptote);
   std::set<int> targets;
-  if (wanted) {
+  if (highest) {
+    if (ladder.bound > 0)
+      targets.insert(ladder.bound - 1);
+  } else if (wanted) {
     targets.insert(wanted->begin(), wanted->end());
   } else {
     for (int v = 0; v < ladder.bound; ++v)
@@ -599,6 +601,19 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
   }
   ladder.sweeps += book.Sweeps();
   return ladder;
+}
+
+} // namespace
+
+Ladder FindLevels(const RadialProblem &problem, double asymptote,
+                  const std::optional<std::vector<int>> &wanted, const SearchSettings &settings,
+                  const std::map<int, double> *estimates) {
+  return Search(problem, asymptote, wanted, false, settings, estimates);
+}
+
+Ladder FindHighestLevel(const RadialProblem &problem, double asymptote,
+                        const SearchSettings &settings) {
+  return Search(problem, asymptote, std::vector<int>{}, true, settings, nullptr);
 }
 
 } // namespace rovib::levels

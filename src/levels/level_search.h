@@ -49,4 +49,9 @@ Ladder FindLevels(const RadialProblem &problem, double asymptote,
                   const std::optional<std::vector<int>> &wanted, const SearchSettings &settings,
                   const std::map<int, double> *estimates = nullptr);
 
+// The highest level below `asymptote` of `problem` (none when none lies below it), found on one
+// node count of the asymptote.
+Ladder FindHighestLevel(const RadialProblem &problem, double asymptote,
+                        const SearchSettings &settings);
+
 } // namespace rovib::levels

@@ -2,7 +2,10 @@
 // settings, close tunnelling doublets of a double well, levels that do not exist, the few sweeps
 // a level asked for alone or in a sparse list costs, the one level of a shallow well, and curves
 // no level can be found on, which end with a reason.
+#include "levels/level_search.h"
 #include "levels/levels.h"
+#include "levels/numerov.h"
+#include "levels/potential_forms.h"
 #include "levels/reference_levels.h"
 
 #include <algorithm>
@@ -56,6 +59,29 @@ TEST(LevelsSearch, EveryBoundMorseLevelOfCOAtTheDefaultSettings) {
     EXPECT_LT(level.r_inner, level.r_outer);
   }
   EXPECT_DOUBLE_EQ(kCO.De, table.asymptote);
+}
+
+// The highest level alone, as the grid choice asks for it: on a grid that holds every level of a
+// Morse curve of 11 levels, it is v = 10 at its exact energy, the others left unsought; a grid
+// with no level below the asymptote has none.
+TEST(LevelsSearch, TheHighestLevelAloneIsTheTopOfTheLadder) {
+  const Morse well{5000, 1.5, 1.5};
+  const double mass = 1.0;
+  const int count = MorseLevelCount(well.De, well.beta, mass);
+  ASSERT_EQ(11, count);
+  const Curve curve(well, mass);
+  const double r_min = 0.5, r_max = 25;
+  const int intervals = 50000;
+  const double h = (r_max - r_min) / intervals;
+  const RadialProblem problem =
+      MakeProblem(curve.Sample(r_min, h, intervals), r_min, h, kRotationalFactor / mass, 0.0);
+  const Ladder top = FindHighestLevel(problem, curve.Asymptote(), SearchSettings{});
+  EXPECT_EQ(count, top.bound);
+  ASSERT_EQ(1u, top.levels.size());
+  EXPECT_TRUE(top.missing.empty());
+  EXPECT_EQ(count - 1, top.levels[0].v);
+  EXPECT_NEAR(MorseLevel(well.De, well.beta, mass, count - 1), top.levels[0].E, 1e-4);
+  EXPECT_TRUE(FindHighestLevel(problem, -well.De, SearchSettings{}).levels.empty());
 }
 
 // V = A (d^2 - c^2)^2 about 2 angstrom as a power series: two wells 0.5 angstrom either side of a
