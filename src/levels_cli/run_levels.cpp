@@ -137,8 +137,9 @@ RunResult Run(int argc, const char *const *argv, std::string &computing) {
   std::optional<WavefunctionFolder> folder;
   if (options.wavefunctions)
     folder.emplace(*options.wavefunctions);
-  levels::LevelTable table, upper;
-  table = levels::ComputeLevels(input.potential, input.reduced_mass, input.request);
+  levels::LevelTable table =
+      levels::ComputeLevels(input.potential, input.reduced_mass, input.request);
+  levels::LevelTable upper;
   if (upper_input) {
     computing = upper_name;
     upper = levels::ComputeLevels(upper_input->potential, upper_input->reduced_mass,

@@ -24,7 +24,6 @@ const std::pair<const char *, const char *> kUnits[] = {
     {"r_mean", "angstrom"}, {"r_inner", "angstrom"}, {"r_outer", "angstrom"}, {"reduced_mass", "u"},
     {"asymptote", "cm-1"},  {"r_min", "angstrom"},   {"r_max", "angstrom"},   {"width", "cm-1"}};
 
-// A double as its shortest round-trip text; JSON has no text for what is not finite.
 // The texts of a level's columns, in the order of kColumns.
 std::vector<std::string> Cells(const levels::Level &level, Format format) {
   std::string warnings;
@@ -94,9 +93,10 @@ std::string JsonTable(const levels::LevelTable &table, const std::vector<std::st
                       CellNumber(table.grid.r_min, Format::Json),
                       CellNumber(table.grid.r_max, Format::Json), table.grid.intervals);
   text += "  \"levels\": [";
+  const std::vector<std::string> columns = Columns(table);
   for (std::size_t k = 0; k < table.levels.size(); ++k) {
     const std::vector<std::string> cells = Row(table, table.levels[k], Format::Json);
-    text += fmt::format("{}\n    {}", k == 0 ? "" : ",", JsonObject(Columns(table), cells));
+    text += fmt::format("{}\n    {}", k == 0 ? "" : ",", JsonObject(columns, cells));
   }
   text += table.levels.empty() ? "],\n" : "\n  ],\n";
   text += "  \"missing\": [";
@@ -161,8 +161,7 @@ std::vector<std::string> TableNotes(const levels::LevelTable &table, const Table
        "J's value, not the J = 0 rotational constant, and so are Dv and Hv",
        "warnings: tail-left, tail-right (the zero at that end of the grid costs the level more "
        "than the tolerance), coarse (too few points per node), near-asymptote (the level is close "
-       "to the "
-       "asymptote), rounding (a given grid's step is finer than where rounding overtakes "
+       "to the asymptote), rounding (a given grid's step is finer than where rounding overtakes "
        "Numerov's error), extrapolated (part of the level lies beyond the points of a table), "
        "interpolation (a table's spline may move the level by more than the tolerance), "
        "degenerate (no node count tells this level from its partner in another well: both have "

@@ -1,6 +1,7 @@
 // The command line's conventions, read by ParseCommandLine and met by the built program: - as
 // INPUT, -o/--output and --notes, -V, and the files an option may not replace.
 #include "levels_cli/options.h"
+#include "support/levels_cli_kit.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -66,16 +67,10 @@ const char kMorse[] = "[molecule]\nname = \"CO\"\nreduced_mass = 6.856208638\n[p
                       "form = \"morse\"\nDe = 88575.80407050287\nre = 1.128323\n"
                       "beta = 2.324762756737991\n[levels]\nv = [0, 1]\nJ = [0, 1]\n";
 
-// rovib-levels in a fresh folder holding co.toml, with `input` on standard input.
-class OutputFilesTest : public ::testing::Test {
+// rovib-levels in a fresh folder holding co.toml.
+class OutputFilesTest : public LevelsRunTest {
 protected:
   OutputFilesTest() { WriteFile(work_ / "co.toml", kMorse); }
-  ProcessResult Run(const std::vector<std::string> &arguments, const std::string &input = "") {
-    RunOptions options;
-    options.arguments = arguments;
-    return RunBinary(ROVIB_LEVELS_BINARY, work_.path(), input, options);
-  }
-  TempDir work_;
 };
 
 // The lines of `text` that begin with "# ", and the others.
@@ -97,11 +92,11 @@ TEST_F(OutputFilesTest, StandardInputOutputFileAndNotesFile) {
   ASSERT_NE(std::string::npos, notes.find("the bound levels of co.toml"));
 
   // - reads standard input, named <stdin> in the notes; the rows are the same.
-  const ProcessResult piped = Run({"-"}, kMorse);
+  const ProcessResult piped = Run({"-"}, {}, kMorse);
   ASSERT_EQ(0, piped.status) << piped.err;
   EXPECT_EQ(rows, NotesAndRest(piped.out).second);
   EXPECT_NE(std::string::npos, piped.out.find("the bound levels of <stdin>\n"));
-  const ProcessResult wrong = Run({"-"}, "[molecule]\nreduced_mass = -1\n");
+  const ProcessResult wrong = Run({"-"}, {}, "[molecule]\nreduced_mass = -1\n");
   EXPECT_EQ(1, wrong.status);
   EXPECT_EQ(0u, wrong.err.find("rovib-levels: <stdin>:2:")) << wrong.err;
   EXPECT_EQ("", wrong.out);
@@ -129,7 +124,8 @@ TEST_F(OutputFilesTest, StandardInputOutputFileAndNotesFile) {
   EXPECT_EQ(notes, ReadFile(work_ / "csv-notes.txt"));
 
   // The Franck-Condon table alike, its lower state read from standard input.
-  const ProcessResult factors = Run({"-", "--franck-condon", "co.toml", "--format", "csv"}, kMorse);
+  const ProcessResult factors =
+      Run({"-", "--franck-condon", "co.toml", "--format", "csv"}, {}, kMorse);
   ASSERT_EQ(0, factors.status) << factors.err;
   EXPECT_EQ(0u, factors.out.find("v'',v',J'',J',overlap,FCF\n0,0,0,0,")) << factors.out;
   EXPECT_EQ(std::string::npos, factors.out.find('#'));

@@ -31,16 +31,18 @@ inline std::string InputRefusal(const std::string &text, const std::string &path
 }
 
 #ifdef ROVIB_LEVELS_BINARY
-/// Runs rovib-levels with `arguments` in a fresh folder holding `files`.
+/// Runs rovib-levels with `arguments` in a fresh folder holding `files`, with `standard_input`
+/// on its standard input.
 class LevelsRunTest : public ::testing::Test {
 protected:
   ProcessResult Run(const std::vector<std::string> &arguments,
-                    const std::map<std::string, std::string> &files = {}) {
+                    const std::map<std::string, std::string> &files = {},
+                    const std::string &standard_input = "") {
     for (const auto &[name, bytes] : files)
       WriteFile(work_ / name, bytes);
     RunOptions options;
     options.arguments = arguments;
-    return RunBinary(ROVIB_LEVELS_BINARY, work_.path(), "", options);
+    return RunBinary(ROVIB_LEVELS_BINARY, work_.path(), standard_input, options);
   }
 
   TempDir work_;
