@@ -17,6 +17,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <variant>
 #include <vector>
@@ -242,6 +243,17 @@ py::object PartitionOf(const py::object &table, const py::object &T,
   return ArrayOf(Q);
 }
 
+// The unit `text` names among the library's two `names` (a unit's value is its place there), as
+// the argument `name`.
+template <typename Unit>
+Unit UnitOf(const std::string_view (&names)[2], const std::string &text, const char *name) {
+  for (std::size_t i = 0; i < 2; ++i)
+    if (names[i] == text)
+      return static_cast<Unit>(i);
+  throw py::value_error(std::string(name) + " must be \"" + std::string(names[0]) + "\" or \"" +
+                        std::string(names[1]) + "\", not \"" + text + "\"");
+}
+
 levels::DipoleFunction MakeDipole(const py::object &value, const py::object &coefficients,
                                   const py::object &r_ref, const py::object &r, const py::object &M,
                                   const std::string &r_unit, const std::string &moment_unit) {
@@ -264,18 +276,9 @@ levels::DipoleFunction MakeDipole(const py::object &value, const py::object &coe
   levels::DipolePoints points;
   points.r = DoublesOf(r, "r");
   points.M = DoublesOf(M, "M");
-  if (r_unit == "angstrom")
-    points.r_unit = levels::LengthUnit::Angstrom;
-  else if (r_unit == "bohr")
-    points.r_unit = levels::LengthUnit::Bohr;
-  else
-    throw py::value_error("r_unit must be \"angstrom\" or \"bohr\", not \"" + r_unit + "\"");
-  if (moment_unit == "debye")
-    points.moment_unit = levels::MomentUnit::Debye;
-  else if (moment_unit == "au")
-    points.moment_unit = levels::MomentUnit::AtomicUnit;
-  else
-    throw py::value_error("moment_unit must be \"debye\" or \"au\", not \"" + moment_unit + "\"");
+  points.r_unit = UnitOf<levels::LengthUnit>(levels::kLengthUnitNames, r_unit, "r_unit");
+  points.moment_unit =
+      UnitOf<levels::MomentUnit>(levels::kMomentUnitNames, moment_unit, "moment_unit");
   return levels::DipoleFunction(points);
 }
 

@@ -2,6 +2,7 @@
 # programs and the source tree are.
 import os
 import pathlib
+import subprocess
 
 import pytest
 import rovib
@@ -33,6 +34,24 @@ def rovib_levels_binary():
     if not path or not os.access(path, os.X_OK):
         pytest.skip("the rovib-levels program is not built (ROVIB_LEVELS)")
     return path
+
+
+def program_levels_and_curve(binary, folder, toml, mass, J, v, grid):
+    """rovib-levels' energies (cm-1) for J and v of the [potential] table `toml`, and its --curve
+    on `grid` ("r_min,r_max,intervals") as the points r and their V, read from its output."""
+    (folder / "in.toml").write_text(f"[molecule]\nreduced_mass = {mass!r}\n[potential]\n{toml}"
+                                    f"[levels]\nJ = {J}\nv = {v}\n")
+    done = subprocess.run([binary, "in.toml"], capture_output=True, text=True, cwd=folder,
+                          timeout=120)
+    assert done.returncode == 0, done.stderr
+    rows = [line.split("\t") for line in done.stdout.splitlines() if not line.startswith("#")]
+    curve = subprocess.run([binary, "in.toml", "--curve", "--grid", grid], capture_output=True,
+                           text=True, cwd=folder, timeout=120)
+    assert curve.returncode == 0, curve.stderr
+    points = [line.split("\t") for line in curve.stdout.splitlines()
+              if line and not line.startswith("#")][1:]
+    return ([float(row[2]) for row in rows[1:]], [float(row[0]) for row in points],
+            [float(row[1]) for row in points])
 
 
 # Under the sanitizers (the sanitizer build sets ROVIB_SANITIZED) a call runs several times slower

@@ -3,13 +3,12 @@
 # for bit, as rovib-levels' on the same curve written as an input.
 import math
 import pickle
-import subprocess
 
 import numpy as np
 import pytest
 import rovib
 
-from conftest import CO_MASS, CO_X
+from conftest import CO_MASS, CO_X, program_levels_and_curve
 
 LI2_MASS = 3.5080017183
 ROTATION = 16.857629206  # hbar^2/(2 u angstrom^2), cm-1
@@ -98,22 +97,10 @@ def test_a_potential_survives_pickle_and_shows_its_keys(name):
 @pytest.mark.parametrize("name", FORMS)
 def test_the_levels_are_rovib_levels_to_the_last_bit(name, rovib_levels_binary, tmp_path):
     build, toml, _, mass, request = FORMS[name]
-    (tmp_path / "in.toml").write_text(
-        f"[molecule]\nreduced_mass = {mass!r}\n[potential]\n{toml}"
-        f"[levels]\nJ = {request['J']}\nv = {request['v']}\n")
-    done = subprocess.run([rovib_levels_binary, "in.toml"], capture_output=True, text=True,
-                          cwd=tmp_path, timeout=120)
-    assert done.returncode == 0, done.stderr
-    rows = [line.split("\t") for line in done.stdout.splitlines() if not line.startswith("#")]
-    table = rovib.levels(build(), mass, **request)
-    assert [float(row[2]) for row in rows[1:]] == table["E"].tolist()
-    curve = subprocess.run([rovib_levels_binary, "in.toml", "--curve", "--grid", "1.0,5.0,8"],
-                           capture_output=True, text=True, cwd=tmp_path, timeout=120)
-    assert curve.returncode == 0, curve.stderr
-    points = [line.split("\t") for line in curve.stdout.splitlines()
-              if line and not line.startswith("#")][1:]
-    r = np.array([float(row[0]) for row in points])
-    assert [float(row[1]) for row in points] == build()(r, reduced_mass=mass).tolist()
+    E, r, V = program_levels_and_curve(rovib_levels_binary, tmp_path, toml, mass, request["J"],
+                                       request["v"], "1.0,5.0,8")
+    assert E == rovib.levels(build(), mass, **request)["E"].tolist()
+    assert V == build()(np.array(r), reduced_mass=mass).tolist()
 
 
 def test_a_morse_of_constants_is_the_morse_of_from_constants():

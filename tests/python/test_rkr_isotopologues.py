@@ -8,7 +8,7 @@ import numpy as np
 import pytest
 import rovib
 
-from conftest import CO_MASS
+from conftest import CO_MASS, program_levels_and_curve
 
 WE, BE = 2169.81358, 1.93128087
 ROTATION = 16.857629206  # hbar^2/(2 u angstrom^2), cm-1
@@ -49,21 +49,10 @@ def test_an_rkr_curve_survives_pickle_and_shows_its_keys():
 
 
 def test_an_rkr_curves_levels_are_rovib_levels_to_the_last_bit(rovib_levels_binary, tmp_path):
-    (tmp_path / "in.toml").write_text(f"[molecule]\nreduced_mass = {CO_MASS!r}\n[potential]\n"
-                                      f"{CO_RKR}[levels]\nJ = [0, 2]\nv = [0, 3]\n")
-    done = subprocess.run([rovib_levels_binary, "in.toml"], capture_output=True, text=True,
-                          cwd=tmp_path, timeout=120)
-    assert done.returncode == 0, done.stderr
-    rows = [line.split("\t") for line in done.stdout.splitlines() if not line.startswith("#")]
-    table = rovib.levels(co_rkr(), CO_MASS, J=[0, 2], v=[0, 3])
-    assert [float(row[2]) for row in rows[1:]] == table["E"].tolist()
-    curve = subprocess.run([rovib_levels_binary, "in.toml", "--curve", "--grid", "0.9,1.7,8"],
-                           capture_output=True, text=True, cwd=tmp_path, timeout=120)
-    assert curve.returncode == 0, curve.stderr
-    points = [line.split("\t") for line in curve.stdout.splitlines()
-              if line and not line.startswith("#")][1:]
-    r = np.array([float(row[0]) for row in points])
-    assert [float(row[1]) for row in points] == co_rkr()(r, reduced_mass=CO_MASS).tolist()
+    E, r, V = program_levels_and_curve(rovib_levels_binary, tmp_path, CO_RKR, CO_MASS, [0, 2],
+                                       [0, 3], "0.9,1.7,8")
+    assert E == rovib.levels(co_rkr(), CO_MASS, J=[0, 2], v=[0, 3])["E"].tolist()
+    assert V == co_rkr()(np.array(r), reduced_mass=CO_MASS).tolist()
 
 
 ATOMS = [("12C", "16O"), ("13C", "16O"), ("12C", "18O")]

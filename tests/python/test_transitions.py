@@ -168,20 +168,19 @@ def test_the_arguments_are_read_as_levels_reads_them():
         rovib.transitions(co, CO_MASS, 0.1, grid={"r_min": 0.5, "r_max": 3, "n": 10})
 
 
+def two_levels_lines(dipole=0.1, call=rovib.transitions, **extra):
+    return call(rovib.Morse(*CO_MORSE), CO_MASS, dipole, J=[0, 1], v=[0, 1], **extra)
+
+
 # Every number of the line-list calls is read as levels reads one: a numpy scalar is a number, a
 # boolean is none.
 NUMBER_ARGUMENTS = {
-    "dipole": lambda x: rovib.transitions(rovib.Morse(*CO_MORSE), CO_MASS, x, J=[0, 1], v=[0, 1]),
-    "T": lambda x: rovib.transitions(rovib.Morse(*CO_MORSE), CO_MASS, 0.1, J=[0, 1], v=[0, 1],
-                                     T=x),
-    "abundance": lambda x: rovib.transitions(rovib.Morse(*CO_MORSE), CO_MASS, 0.1, J=[0, 1],
-                                             v=[0, 1], abundance=x),
-    "min_A": lambda x: rovib.transitions(rovib.Morse(*CO_MORSE), CO_MASS, 0.1, J=[0, 1],
-                                         v=[0, 1], min_A=x),
-    "dv_max": lambda x: rovib.transitions(rovib.Morse(*CO_MORSE), CO_MASS, 0.1, J=[0, 1],
-                                          v=[0, 1], dv_max=x),
-    "lifetimes' dipole": lambda x: rovib.lifetimes(rovib.Morse(*CO_MORSE), CO_MASS, x, J=[0, 1],
-                                                   v=[0, 1]),
+    "dipole": lambda x: two_levels_lines(x),
+    "T": lambda x: two_levels_lines(T=x),
+    "abundance": lambda x: two_levels_lines(abundance=x),
+    "min_A": lambda x: two_levels_lines(min_A=x),
+    "dv_max": lambda x: two_levels_lines(dv_max=x),
+    "lifetimes' dipole": lambda x: two_levels_lines(x, call=rovib.lifetimes),
     "Dipole value": lambda x: rovib.Dipole(x)(1.1),
     "Dipole r_ref": lambda x: rovib.Dipole(coefficients=[0.1, 3.2], r_ref=x)(1.1),
     "Dipole at r": lambda x: rovib.Dipole(0.1)(x),
