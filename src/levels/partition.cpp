@@ -17,6 +17,13 @@ double LevelWeight(double J, int Lambda, const NuclearSpinWeights &weights) {
   return g_ns * LambdaDegeneracy(Lambda) * (2 * J + 1);
 }
 
+double LowestEnergy(const std::vector<Level> &levels) {
+  double lowest = levels.empty() ? 0.0 : levels.front().E;
+  for (const Level &level : levels)
+    lowest = std::min(lowest, level.E);
+  return lowest;
+}
+
 PartitionSum PartitionFunction(const std::vector<Level> &levels, double T, int Lambda,
                                const NuclearSpinWeights &weights) {
   if (!(std::isfinite(T) && T > 0))
@@ -25,11 +32,10 @@ PartitionSum PartitionFunction(const std::vector<Level> &levels, double T, int L
   sum.levels = levels.size();
   if (levels.empty())
     return sum;
-  double lowest_E = levels.front().E;
+  const double lowest_E = LowestEnergy(levels);
   double highest_J = levels.front().J;
   std::map<double, int> highest_v; // of each J
   for (const Level &level : levels) {
-    lowest_E = std::min(lowest_E, level.E);
     highest_J = std::max(highest_J, level.J);
     auto [at, fresh] = highest_v.emplace(level.J, level.v);
     if (!fresh)

@@ -35,8 +35,11 @@ struct PartitionSum {
 // The share of Q below which an edge of the sum is taken as converged.
 inline constexpr double kConvergedShare = 1e-6;
 
-// Q(T) (T in K, above 0) of `levels` with energies E - lowest_E (cm-1), lowest_E the lowest E
-// of `levels`; throws LevelError for a T that is not a positive finite number.
+// The lowest E of `levels` (cm-1), 0 for none: the origin of Q(T) and of the term values.
+double LowestEnergy(const std::vector<Level> &levels);
+
+// Q(T) (T in K, above 0) of `levels` with energies E - LowestEnergy(levels) (cm-1); throws
+// LevelError for a T that is not a positive finite number.
 PartitionSum PartitionFunction(const std::vector<Level> &levels, double T, int Lambda,
                                const NuclearSpinWeights &weights);
 

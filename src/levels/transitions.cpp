@@ -65,13 +65,20 @@ double Dot3(const double *x, const double *y, const double *z, std::size_t n) {
   return (s0 + s1) + (s2 + s3);
 }
 
-// h sum psi_a psi_b M over the points both wave functions cover, M given on the whole grid.
-double MomentOnGrid(const Level &a, std::size_t lo_a, const Level &b, std::size_t lo_b,
-                    const std::vector<double> &M, double h) {
+// The grid indices [from, to) both wave functions cover, their first points at lo_a and lo_b.
+struct Shared {
+  std::size_t from, to;
+};
+Shared SharedPoints(const Level &a, std::size_t lo_a, const Level &b, std::size_t lo_b) {
   const std::size_t from = std::max(lo_a, lo_b);
-  const std::size_t to = std::min(lo_a + a.psi.size(), lo_b + b.psi.size());
-  return std::fabs(Dot3(a.psi.data() + (from - lo_a), b.psi.data() + (from - lo_b), M.data() + from,
-                        to > from ? to - from : 0) *
+  return {from, std::max(from, std::min(lo_a + a.psi.size(), lo_b + b.psi.size()))};
+}
+
+// |h sum psi_a psi_b M| over `shared`, moment_at holding M at its points from shared.from on.
+double Moment(const Level &a, std::size_t lo_a, const Level &b, std::size_t lo_b,
+              const Shared &shared, const double *moment_at, double h) {
+  return std::fabs(Dot3(a.psi.data() + (shared.from - lo_a), b.psi.data() + (shared.from - lo_b),
+                        moment_at, shared.to - shared.from) *
                    h);
 }
 
@@ -153,13 +160,6 @@ bool Kept(const Level &upper, const Level &lower, const Line &line,
          line.A >= request.min_A && line.intensity >= request.min_intensity;
 }
 
-double Lowest(const std::vector<Level> &levels) {
-  double lowest = std::numeric_limits<double>::infinity();
-  for (const Level &level : levels)
-    lowest = std::min(lowest, level.E);
-  return levels.empty() ? 0.0 : lowest;
-}
-
 std::vector<double> Terms(const std::vector<Level> &levels, double offset) {
   std::vector<double> terms;
   terms.reserve(levels.size());
@@ -177,7 +177,7 @@ LineList Compute(const LevelTable &lower, const StateInfo &lower_state, const Le
   CheckState(lower_state);
   CheckState(upper_state);
   LineList list;
-  list.lowest_E = Lowest(lower.levels);
+  list.lowest_E = LowestEnergy(lower.levels);
   list.T = request.T;
   const double origin = request.origin == EnergyOrigin::Lowest ? list.lowest_E : 0.0;
   list.lower_term = Terms(lower.levels, -origin);
@@ -202,9 +202,10 @@ LineList Compute(const LevelTable &lower, const StateInfo &lower_state, const Le
     RunTasks((pairs.size() + kChunk - 1) / kChunk, request.jobs, [&](std::size_t chunk) {
       const std::size_t end = std::min(pairs.size(), (chunk + 1) * kChunk);
       for (std::size_t k = chunk * kChunk; k < end; ++k) {
-        const Pair &pair = pairs[k];
-        moment[k] = MomentOnGrid(upper.levels[pair.upper], upper_lo[pair.upper],
-                                 lower.levels[pair.lower], lower_lo[pair.lower], M, h);
+        const Level &a = upper.levels[pairs[k].upper], &b = lower.levels[pairs[k].lower];
+        const std::size_t lo_a = upper_lo[pairs[k].upper], lo_b = lower_lo[pairs[k].lower];
+        const Shared shared = SharedPoints(a, lo_a, b, lo_b);
+        moment[k] = Moment(a, lo_a, b, lo_b, shared, M.data() + shared.from, h);
       }
     });
   } else {
@@ -288,14 +289,12 @@ double TransitionMoment(const Level &a, const GridSpec &grid_a, const Level &b,
                         const GridSpec &grid_b, const DipoleFunction &dipole) {
   if (SameGrid(grid_a, grid_b)) {
     const std::size_t lo_a = Offset(a, grid_a), lo_b = Offset(b, grid_b);
-    const std::size_t from = std::max(lo_a, lo_b);
-    const std::size_t to = std::min(lo_a + a.psi.size(), lo_b + b.psi.size());
+    const Shared shared = SharedPoints(a, lo_a, b, lo_b);
     const double h = Step(grid_a);
-    std::vector<double> M(std::max(to, from) - from);
-    for (std::size_t i = from; i < to; ++i)
-      M[i - from] = dipole(grid_a.r_min + static_cast<double>(i) * h);
-    return std::fabs(
-        Dot3(a.psi.data() + (from - lo_a), b.psi.data() + (from - lo_b), M.data(), M.size()) * h);
+    std::vector<double> M(shared.to - shared.from);
+    for (std::size_t i = shared.from; i < shared.to; ++i)
+      M[i - shared.from] = dipole(grid_a.r_min + static_cast<double>(i) * h);
+    return Moment(a, lo_a, b, lo_b, shared, M.data(), h);
   }
   return std::fabs(Overlap(a, b, [&dipole](double r) { return dipole(r); }));
 }

@@ -7,7 +7,6 @@
 #include "levels_cli/input_error.h"
 #include "levels_cli/transitions_writer.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <fmt/format.h>
 
@@ -17,13 +16,6 @@
 
 namespace rovib::levels_cli {
 namespace {
-
-double Lowest(const levels::LevelTable &table) {
-  double lowest = table.levels.empty() ? 0.0 : table.levels.front().E;
-  for (const levels::Level &level : table.levels)
-    lowest = std::min(lowest, level.E);
-  return lowest;
-}
 
 // A state's label for the ExoMol files: the [state] label without blanks, or `fallback`.
 std::string ExomolLabel(const SpectroscopyInput &state, const char *fallback) {
@@ -39,7 +31,7 @@ std::string ExomolLabel(const SpectroscopyInput &state, const char *fallback) {
 void ApplyEnergyOrigin(const Input &input, levels::LevelTable &table) {
   if (input.spectroscopy.transitions.origin != levels::EnergyOrigin::Lowest || table.levels.empty())
     return;
-  const double lowest = Lowest(table);
+  const double lowest = levels::LowestEnergy(table.levels);
   for (levels::Level &level : table.levels)
     level.E -= lowest;
   table.notes.push_back(fmt::format("energy_origin: \"lowest\": E is the term value above the "

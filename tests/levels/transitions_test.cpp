@@ -147,6 +147,8 @@ TEST(TransitionsTest, EinsteinAFollowsTheFormulaAndLifetimesSumIt) {
     const double S = a.J > b.J ? b.J + 1 : b.J; // R: J'' + 1, P: J''
     EXPECT_EQ(S, line.honl_london);
     EXPECT_EQ(a.E - b.E, line.wavenumber);
+    // The element of one pair, as TransitionMoment gives it, is the list's to the bit.
+    EXPECT_EQ(TransitionMoment(a, table.grid, b, table.grid, dipole), line.moment);
     total[line.upper] += line.A;
     const double M = DvrMoment(a.v, static_cast<int>(a.J), b.v, static_cast<int>(b.J), dipole);
     if (M > 1e-4) {
