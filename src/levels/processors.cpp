@@ -8,9 +8,9 @@
 namespace rovib::levels {
 
 int UsableProcessors() {
-  // A mask large enough for the machine's processors, doubled while the kernel's is larger.
-  for (int size = std::max(1024, static_cast<int>(std::thread::hardware_concurrency()));
-       size <= (1 << 20); size *= 2) {
+  // A mask of 1024 processors, doubled while the kernel's is larger (asking the machine's count
+  // first would read a file at every start).
+  for (int size = 1024; size <= (1 << 20); size *= 2) {
     cpu_set_t *mask = CPU_ALLOC(static_cast<unsigned>(size));
     if (mask == nullptr)
       break;

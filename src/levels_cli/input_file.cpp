@@ -71,24 +71,27 @@ std::string ReadTextFile(const std::string &path) {
     too_large();
   std::string text(static_cast<std::size_t>(info.st_size), '\0');
   std::size_t filled = 0;
-  // A file that grows while it is read is read up to the limit and one byte beyond.
+  // Beyond the size fstat gave, the file is read through a small buffer: at its end (the usual
+  // case) nothing more comes, and a file that grows while it is read is read up to the limit and
+  // one byte beyond.
+  char spill[4096];
   while (true) {
-    if (filled == text.size()) {
-      if (text.size() > kLargestInputFile)
-        too_large();
-      text.resize(std::min(kLargestInputFile + 1, std::max<std::size_t>(2 * text.size(), 65536)));
-    }
-    const ssize_t got = ::read(file.fd(), &text[filled], text.size() - filled);
+    const bool within = filled < text.size();
+    char *into = within ? &text[filled] : spill;
+    const std::size_t room = within ? text.size() - filled : sizeof spill;
+    const ssize_t got = ::read(file.fd(), into, room);
     if (got < 0 && errno == EINTR)
       continue;
     if (got < 0)
       Refuse(path, std::strerror(errno));
     if (got == 0)
       break;
+    if (!within)
+      text.append(spill, static_cast<std::size_t>(got));
     filled += static_cast<std::size_t>(got);
+    if (filled > kLargestInputFile)
+      too_large();
   }
-  if (filled > kLargestInputFile)
-    too_large();
   text.resize(filled);
   return text;
 }
