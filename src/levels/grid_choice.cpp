@@ -94,18 +94,25 @@ double TurningPoint(const Curve &curve, double E, double r, int sign, double lim
 }
 
 // Walks from the turning point `r` outwards (direction `sign`) until the WKB action of E reaches
-// `decay`, or `limit`.
+// `decay`, or `limit`: steps of about kTailActionStep of action, kTailLongestStep angstrom at
+// most, the action by the trapezoid rule.
+constexpr double kTailActionStep = 0.2;
+constexpr double kTailLongestStep = 0.04;
 double TailEnd(const Curve &curve, double Bc, double E, double r, int sign, double decay,
                double limit) {
+  const auto rate = [&](double at) { return std::sqrt(std::max(curve(at) - E, 0.0) / Bc); };
   double action = 0;
   double growth = 1;
+  double kappa = rate(r);
   for (int steps = 0; action < decay && (sign > 0 ? r < limit : r > limit); ++steps) {
     if (steps >= kMostEvenSteps)
       growth *= kWalkGrowth;
-    const double kappa = std::sqrt(std::max(curve(r) - E, 0.0) / Bc);
-    const double step = growth * std::min(1e-2, 0.05 / std::max(kappa, 1e-9));
-    action += kappa * step;
+    const double step =
+        growth * std::min(kTailLongestStep, kTailActionStep / std::max(kappa, 1e-9));
     r += sign * step;
+    const double next = rate(r);
+    action += 0.5 * (kappa + next) * step;
+    kappa = next;
   }
   return sign > 0 ? std::min(r, limit) : std::max(r, limit);
 }
@@ -143,13 +150,16 @@ RadialProblem PilotProblem(const Curve &curve, double Bc, double r_min, double r
   return MakeProblem(curve.Sample(r_min, step, used), r_min, step, Bc, 0.0);
 }
 
+// The pilot grids' levels: their energies alone.
 Ladder PilotLadder(const RadialProblem &problem, double asymptote,
                    const std::optional<std::vector<int>> &wanted, double tolerance,
-                   const std::atomic<bool> *cancel) {
+                   const std::atomic<bool> *cancel,
+                   const std::map<int, double> *estimates = nullptr) {
   SearchSettings settings;
   settings.tolerance = tolerance;
   settings.cancel = cancel;
-  return FindLevels(problem, asymptote, wanted, settings);
+  settings.wavefunctions = false;
+  return FindLevels(problem, asymptote, wanted, settings, estimates);
 }
 
 // The highest level below the asymptote at J(J+1) = x on the holding grid (-inf if none).
@@ -164,6 +174,7 @@ double TopLevelAt(const Curve &curve, double Bc, const GridSpec &holding, double
   SearchSettings settings;
   settings.tolerance = tolerance;
   settings.cancel = cancel;
+  settings.wavefunctions = false;
   const Ladder top = FindHighestLevel(problem, curve.Asymptote(), settings);
   return top.levels.empty() ? -HUGE_VAL : top.levels.back().E;
 }
@@ -401,8 +412,12 @@ GridChoice ChooseGrid(const Curve &curve, double Bc, const LevelRequest &request
     if (!request.v)
       GridEnds(curve, Bc, *std::max_element(coarse_E.begin(), coarse_E.end()), kTailDecay, inner,
                outer);
+    // Each sample starts from its energy on the coarser grid, within its h^4 error.
+    std::map<int, double> starts;
+    for (std::size_t k = 0; k < sample.size(); ++k)
+      starts.emplace(sample[k], coarse_E[k]);
     const Ladder fine = PilotLadder(PilotProblem(curve, Bc, r_min, r_max, h0 / 2, outer),
-                                    curve.Asymptote(), sample, tolerance, request.cancel);
+                                    curve.Asymptote(), sample, tolerance, request.cancel, &starts);
     const double target = kErrorTarget * request.tolerance;
     for (const auto &level : fine.levels) {
       const auto at = std::find(sample.begin(), sample.end(), level.v);

@@ -322,8 +322,10 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
       level.E = E + sweep.correction;
       level.last_correction = size;
       level.region = region;
-      level.psi = psi;
-      Normalise(level.psi, problem.h);
+      if (settings.wavefunctions) {
+        level.psi = psi;
+        Normalise(level.psi, problem.h);
+      }
       return level;
     }
     const double next = E + sweep.correction;
@@ -506,8 +508,10 @@ std::optional<FoundLevel> SeparateLevel(const RadialProblem &problem, CountBook 
   level.E = E;
   level.last_correction = std::min(0.5 * bracket.Width(), std::fabs(sweep.correction));
   level.region = region;
-  level.psi = psi;
-  Normalise(level.psi, problem.h);
+  if (settings.wavefunctions) {
+    level.psi = psi;
+    Normalise(level.psi, problem.h);
+  }
   return level;
 }
 
@@ -591,7 +595,7 @@ Ladder Search(const RadialProblem &problem, double asymptote,
           lead = &level;
         level.degenerate = true;
         level.E = lead->E;
-        if (rank > 0) {
+        if (rank > 0 && settings.wavefunctions) {
           SweepInOwnWell(problem, lead->E, settings.decay, rank, level.region, level.psi);
           Normalise(level.psi, problem.h);
           level.Esweep = lead->E;

@@ -17,6 +17,7 @@ struct SearchSettings {
   double decay = 22;       // WKB decay of each tail, in units of the action integral
   int max_passes = 60;     // matched sweeps per level before giving up
   const std::atomic<bool> *cancel = nullptr; // checked before each sweep (throws Cancelled)
+  bool wavefunctions = true; // keep each level's psi (false: psi is left empty, E alone wanted)
 };
 
 // A converged level on the problem's grid.
