@@ -60,6 +60,14 @@ bool AllowedStretch(const RadialProblem &problem, double E, int &first, int &las
   return true;
 }
 
+// The tail action's terms of the kTailBlock points from `at` on (their WKB decay rates times
+// the step over sqrt(Bc)).
+constexpr int kTailBlock = 8;
+void TailTerms(const double *at, double E, double factor, double *terms) {
+  for (int j = 0; j < kTailBlock; ++j)
+    terms[j] = factor * std::sqrt(std::max(at[j] - E, 0.0));
+}
+
 } // namespace
 
 RadialProblem MakeProblem(const std::vector<double> &V, double r_min, double h, double Bc, double x,
@@ -110,17 +118,39 @@ Region RegionAt(const RadialProblem &problem, double E, double decay) {
     return region;
   }
   const double factor = problem.h / std::sqrt(problem.Bc);
+  const double *U = problem.U.data();
+  // Each tail's action summed point by point outwards until it reaches `decay`: the terms of
+  // kTailBlock points at a time (independent, so computed side by side), added in order.
+  double terms[kTailBlock];
+  auto term = [&](int i) { return factor * std::sqrt(std::max(U[Index(i)] - E, 0.0)); };
+  auto fill = [&](int from) { TailTerms(U + Index(from), E, factor, terms); };
   double inner_action = 0;
   int lo = first;
   while (lo > 0 && inner_action < decay) {
+    if (lo >= kTailBlock) {
+      fill(lo - kTailBlock);
+      for (int j = kTailBlock - 1; j >= 0 && inner_action < decay; --j) {
+        --lo;
+        inner_action += terms[j];
+      }
+      continue;
+    }
     --lo;
-    inner_action += factor * std::sqrt(std::max(problem.U[Index(lo)] - E, 0.0));
+    inner_action += term(lo);
   }
   double outer_action = 0;
   int hi = last;
   while (hi < problem.Last() && outer_action < decay) {
+    if (hi + kTailBlock <= problem.Last()) {
+      fill(hi + 1);
+      for (int j = 0; j < kTailBlock && outer_action < decay; ++j) {
+        ++hi;
+        outer_action += terms[j];
+      }
+      continue;
+    }
     ++hi;
-    outer_action += factor * std::sqrt(std::max(problem.U[Index(hi)] - E, 0.0));
+    outer_action += term(hi);
   }
   region.clipped_lo = inner_action < decay;
   region.clipped_hi = outer_action < decay;
