@@ -63,7 +63,8 @@ bool AllowedStretch(const RadialProblem &problem, double E, int &first, int &las
 // The tail action's terms of the kTailBlock points from `at` on (their WKB decay rates times
 // the step over sqrt(Bc)).
 constexpr int kTailBlock = 8;
-void TailTerms(const double *at, double E, double factor, double *terms) {
+// Kept out of line, where its loop is vectorised.
+[[gnu::noinline]] void TailTerms(const double *at, double E, double factor, double *terms) {
   for (int j = 0; j < kTailBlock; ++j)
     terms[j] = factor * std::sqrt(std::max(at[j] - E, 0.0));
 }
