@@ -3,6 +3,7 @@
 
 #include "levels/potential_forms.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 
@@ -33,12 +34,21 @@ std::optional<std::vector<double>> ThinnedTableSamples(const PotentialForm &pote
 
 double InterpolationError(const std::vector<double> &V, const std::vector<double> &thinned, int lo,
                           const std::vector<double> &psi, double h) {
-  double shift = 0;
-  for (std::size_t k = 0; k < psi.size(); ++k) {
-    const std::size_t i = static_cast<std::size_t>(lo) + k;
-    if (i < V.size() && i < thinned.size())
-      shift += psi[k] * psi[k] * (thinned[i] - V[i]);
-  }
+  // The points of psi that both samples reach, summed in four interleaved parts (an estimate:
+  // its last bits need not follow one order, and the parts do not wait on each other).
+  const auto first = static_cast<std::size_t>(lo);
+  const std::size_t reach = std::min(V.size(), thinned.size());
+  const std::size_t n = first < reach ? std::min(psi.size(), reach - first) : 0;
+  const std::size_t from = std::min(first, reach);
+  const double *p = psi.data(), *v = V.data() + from, *t = thinned.data() + from;
+  double parts[4] = {0, 0, 0, 0};
+  std::size_t k = 0;
+  for (; k + 4 <= n; k += 4)
+    for (std::size_t j = 0; j < 4; ++j)
+      parts[j] += p[k + j] * p[k + j] * (t[k + j] - v[k + j]);
+  for (; k < n; ++k)
+    parts[0] += p[k] * p[k] * (t[k] - v[k]);
+  const double shift = (parts[0] + parts[1]) + (parts[2] + parts[3]);
   return std::fabs(shift * h) / (kThinningRatio - 1);
 }
 
