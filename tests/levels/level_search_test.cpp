@@ -133,6 +133,32 @@ TEST(LevelsSearch, TunnellingDoubletsOfADoubleWellGetTheirOwnNodeCounts) {
   EXPECT_LT(splitting, 0.1);
 }
 
+// Asked for energies alone (as the grid choice's pilots ask), the search finds the same levels
+// and keeps no wave function, on one well and on two.
+TEST(LevelsSearch, EnergiesAloneAreTheSameLevelsWithoutWaveFunctions) {
+  const double h = 2.0 / 8000;
+  const Curve single(kCO, kCOMass), twin(DoubleWell::AsSeries(), DoubleWell::kMass);
+  const RadialProblem problems[] = {
+      MakeProblem(single.Sample(0.8, h, 8000), 0.8, h, kRotationalFactor / kCOMass, 0.0),
+      MakeProblem(twin.Sample(1.0, h, 8000), 1.0, h, kRotationalFactor / DoubleWell::kMass, 0.0)};
+  const double asymptotes[] = {kCO.De, 0.0};
+  for (std::size_t k = 0; k < 2; ++k) {
+    SCOPED_TRACE(k == 0 ? "CO" : "double well");
+    SearchSettings settings;
+    const std::vector<int> wanted{0, 1, 3};
+    const Ladder kept = FindLevels(problems[k], asymptotes[k], wanted, settings);
+    settings.wavefunctions = false;
+    const Ladder alone = FindLevels(problems[k], asymptotes[k], wanted, settings);
+    ASSERT_EQ(3u, kept.levels.size());
+    ASSERT_EQ(kept.levels.size(), alone.levels.size());
+    for (std::size_t n = 0; n < kept.levels.size(); ++n) {
+      EXPECT_EQ(kept.levels[n].E, alone.levels[n].E);
+      EXPECT_EQ(kept.levels[n].v, SignChanges(kept.levels[n].psi));
+      EXPECT_TRUE(alone.levels[n].psi.empty());
+    }
+  }
+}
+
 TEST(LevelsSearch, LevelsThatDoNotExistAreMissingWithAReasonAndTheOthersComputed) {
   LevelRequest request;
   request.v = std::vector<int>{0, 82, 500};

@@ -3,6 +3,7 @@
 // enough for the matching point's stencil.
 #include "levels/numerov.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
@@ -98,6 +99,42 @@ TEST(LevelsNumerov, TheNodeCountIgnoresTheSignOfOnePlusTDeepInAWall) {
     below_minus_one = below_minus_one || problem.T(i, E) < -1;
   ASSERT_TRUE(below_minus_one);
   EXPECT_EQ(0, CountNodes(problem, E, region));
+}
+
+// The region's ends where each tail's WKB action, summed point by point outwards from the
+// allowed stretch, reaches the decay (or the grid's end): RegionAt's against that walk, for
+// tails that end well inside the grid, within a few points of either end, and at the ends.
+TEST(LevelsNumerov, TheRegionEndsWhereEachTailsActionReachesTheDecay) {
+  const RadialProblem problem = Harmonic(400);
+  const double factor = problem.h / std::sqrt(problem.Bc);
+  auto end_of = [&](int from, int sign, double E, double decay, bool &clipped) {
+    double action = 0;
+    int at = from;
+    while ((sign < 0 ? at > 0 : at < problem.Last()) && action < decay) {
+      at += sign;
+      action += factor * std::sqrt(std::max(problem.U[static_cast<std::size_t>(at)] - E, 0.0));
+    }
+    clipped = action < decay;
+    return at;
+  };
+  for (double E : {10.0, 1e3, 2e4, 4.9e4, 5.1e4})
+    for (double decay : {0.5, 3.0, 22.0, 1e3}) {
+      SCOPED_TRACE("E = " + std::to_string(E) + ", decay " + std::to_string(decay));
+      int first = 0;
+      while (!(problem.U[static_cast<std::size_t>(first)] < E))
+        ++first;
+      int last = problem.Last();
+      while (!(problem.U[static_cast<std::size_t>(last)] < E))
+        --last;
+      bool clipped_lo = false, clipped_hi = false;
+      const int lo = end_of(first, -1, E, decay, clipped_lo);
+      const int hi = end_of(last, +1, E, decay, clipped_hi);
+      const Region region = RegionAt(problem, E, decay);
+      EXPECT_EQ(std::max(0, std::min(lo, last - 3)), region.lo);
+      EXPECT_EQ(std::min(problem.Last(), std::max(hi, last + 3)), region.hi);
+      EXPECT_EQ(clipped_lo, region.clipped_lo);
+      EXPECT_EQ(clipped_hi, region.clipped_hi);
+    }
 }
 
 } // namespace
