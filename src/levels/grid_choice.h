@@ -36,7 +36,7 @@ void GridEnds(const Curve &curve, double Bc, double E, double decay, double &r_m
 
 // About the number of levels below the asymptote at J(J+1) = x, by WKB: the phase integral of
 // the well at the asymptote over pi, plus a half, on `samples` samples of the curve (the
-// default: the count to about 1e-5; a tenth of them gives a first look, to about 1e-3).
+// default: the count to about 1e-5; a fortieth of them gives a first look, to a level or so).
 inline constexpr int kWkbSamples = 200000;
 int WkbBoundCount(const Curve &curve, double Bc, double x, int samples = kWkbSamples);
 

@@ -77,8 +77,8 @@ void CheckRequest(double reduced_mass, const LevelRequest &request) {
 }
 
 // The WKB count of the bound levels at the smallest J asked for (the one with the most levels):
-// a first look on a tenth of the samples (to about 1e-3), taken once for the checks and the
-// memory budget that need it, and the full count.
+// a first look on a fortieth of the samples (to a level or so, against the check's margin of a
+// factor two), taken once for the checks and the memory budget that need it, and the full count.
 class LevelCount {
 public:
   LevelCount(const Curve &curve, double Bc, const LevelRequest &request)
@@ -87,7 +87,7 @@ public:
   double SmallestJ() const { return J_; }
   int FirstLook() {
     if (!first_look_)
-      first_look_ = WkbBoundCount(curve_, Bc_, x_, kWkbSamples / 10);
+      first_look_ = WkbBoundCount(curve_, Bc_, x_, kWkbSamples / 40);
     return *first_look_;
   }
   int Full() const { return WkbBoundCount(curve_, Bc_, x_); }
@@ -133,7 +133,7 @@ void CheckLevelCount(const Curve &curve, const LevelRequest &request, LevelCount
 // (by WKB, and one more) at the smallest J asked for.
 std::size_t LevelsPerJ(const Curve &curve, const LevelRequest &request, LevelCount &count) {
   // A short list needs no count (its levels are few, whatever the potential holds), a longer one
-  // or "all" the first look's (to about 1e-3).
+  // or "all" the first look's (to a level or so).
   constexpr std::size_t kShortList = 64;
   const std::size_t asked =
       request.v ? std::set<int>(request.v->begin(), request.v->end()).size() : 0;
