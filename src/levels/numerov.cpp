@@ -169,26 +169,29 @@ Region RegionAt(const RadialProblem &problem, double E, double decay) {
 }
 
 int CountNodes(const RadialProblem &problem, double E, const Region &region) {
-  // R_i = F_{i+1} / F_i with F = (1 + T) psi; F_lo = 0, so R_{lo+1} = u_{lo+1}. Where 1 + T
-  // changes sign (T < -1, deep in a wall on a coarse grid) a sign change of F is none of psi's,
-  // and the reverse.
+  // F = (1 + T) psi from F_lo = 0, F_{lo+1} = 1 by F_{i+1} = u_i F_i - F_{i-1}: a node between i
+  // and i + 1 where F changes sign, save where 1 + T does (T < -1, deep in a wall on a coarse
+  // grid: a sign change of F there is none of psi's, and the reverse). F is scaled by a power of
+  // two (exactly, its signs kept) whenever it grows past kFLimit. The chain from point to point
+  // is a product and a difference, where the ratio R = F_{i+1} / F_i would take a division.
+  constexpr double kFLimit = 0x1p500, kFScale = 0x1p-500;
   int nodes = 0;
-  double R = 0;
-  bool first = true;
+  double Fprevious = 0, F = 1;
   double T = region.lo + 1 < region.hi ? problem.T(region.lo + 1, E) : 0.0;
   for (int i = region.lo + 1; i < region.hi; ++i) {
     const double next_T = problem.T(i + 1, E);
     const double u = (2 - 10 * T) / (1 + T);
-    if (first) {
-      R = u;
-      first = false;
-    } else {
-      if (R == 0)
-        R = 1e-300;
-      R = u - 1 / R;
-    }
-    if ((R < 0) != ((1 + T < 0) != (1 + next_T < 0)))
+    const double Fnext = u * F - Fprevious;
+    if (((Fnext < 0) != (F < 0)) != ((1 + T < 0) != (1 + next_T < 0)))
       ++nodes;
+    Fprevious = F;
+    F = Fnext;
+    if (std::fabs(F) > kFLimit) {
+      // An infinite F (1 + T = 0 at i) is a ratio F_{i+1} / F_i of infinity, as it stands.
+      const bool infinite = std::isinf(F);
+      Fprevious = infinite ? 0.0 : Fprevious * kFScale;
+      F = infinite ? std::copysign(1.0, F) : F * kFScale;
+    }
     T = next_T;
   }
   return nodes;
