@@ -7,6 +7,7 @@
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace rovib::levels::testing {
@@ -135,6 +136,28 @@ TEST(LevelsNumerov, TheRegionEndsWhereEachTailsActionReachesTheDecay) {
       EXPECT_EQ(clipped_lo, region.clipped_lo);
       EXPECT_EQ(clipped_hi, region.clipped_hi);
     }
+}
+
+// Two harmonic wells (hbar omega = 447 cm-1) apart behind a barrier whose WKB action, some
+// 1000, grows F by far more than a double holds: counted over the whole grid, each well's
+// levels below E (n + 1/2 < E / hbar omega) are counted once.
+TEST(LevelsNumerov, TheNodeCountHoldsAcrossABarrierBeyondTheRangeOfADouble) {
+  const double k = 1e6, Bc = 0.1, h = 1e-3;
+  std::vector<double> V(4001);
+  for (std::size_t i = 0; i < V.size(); ++i) {
+    const double r = 1 + static_cast<double>(i) * h;
+    const double d = std::min(std::fabs(r - 2), std::fabs(r - 4));
+    V[i] = 0.5 * k * d * d;
+  }
+  const RadialProblem problem = MakeProblem(V, 1.0, h, Bc, 0.0);
+  const double quantum = std::sqrt(2 * Bc * k);
+  Region whole;
+  whole.lo = 0;
+  whole.hi = problem.Last();
+  for (const auto &[in_quanta, levels] : {std::pair{1.0, 2}, {3.0, 6}, {6.2, 12}}) {
+    SCOPED_TRACE("E = " + std::to_string(in_quanta) + " hbar omega");
+    EXPECT_EQ(levels, CountNodes(problem, in_quanta * quantum, whole));
+  }
 }
 
 } // namespace
