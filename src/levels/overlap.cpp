@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -53,35 +54,58 @@ bool SameGrid(const Sampled &a, const Sampled &b) {
   return std::fabs(shift - std::round(shift)) < 1e-6;
 }
 
-// The value at r of the polynomial through the ten points of `s` about r; 0 outside the grid.
-// Lagrange's weights prod_{m != k} (x - m) / (k - m), from the products of x - m below and above k
-// times the reciprocals of the constant denominators (-1)^(9-k) k! (9-k)!.
-double Interpolate(const Sampled &s, double r) {
-  const double t = (r - s.r0) / s.h;
-  const double last = static_cast<double>(s.Size() - 1);
-  if (t < -1e-9 || t > last + 1e-9)
-    return 0;
-  static constexpr std::array<double, kStencil> kReciprocals = {
-      1 / -362880.0, 1 / 40320.0, 1 / -10080.0, 1 / 4320.0,   1 / -2880.0,
-      1 / 2880.0,    1 / -4320.0, 1 / 10080.0,  1 / -40320.0, 1 / 362880.0};
-  const double first_point =
-      std::clamp(std::floor(t) - (kStencil / 2 - 1), 0.0, static_cast<double>(s.Size() - kStencil));
-  const auto first = static_cast<std::size_t>(first_point);
-  const double x = t - first_point;     // position within the stencil, in steps
-  std::array<double, kStencil> below{}; // prod_{m < k} (x - m)
+// Lagrange's weights of the ten points 0..9 at x (in steps), prod_{m != k} (x - m) / (k - m): the
+// products of x - m below and above k times the reciprocals of the constant denominators
+// (-1)^(9-k) k! (9-k)!.
+using Weights = std::array<double, kStencil>;
+Weights WeightsAt(double x) {
+  static constexpr Weights kReciprocals = {1 / -362880.0, 1 / 40320.0, 1 / -10080.0, 1 / 4320.0,
+                                           1 / -2880.0,   1 / 2880.0,  1 / -4320.0,  1 / 10080.0,
+                                           1 / -40320.0,  1 / 362880.0};
+  Weights below{}; // prod_{m < k} (x - m)
   double product = 1;
   for (int k = 0; k < kStencil; ++k) {
     below[static_cast<std::size_t>(k)] = product;
     product *= x - k;
   }
-  const double *psi = s.psi->data() + first;
-  double value = 0, above = 1; // prod_{m > k} (x - m)
+  Weights weights{};
+  double above = 1; // prod_{m > k} (x - m)
   for (int k = kStencil - 1; k >= 0; --k) {
     const auto index = static_cast<std::size_t>(k);
-    value += below[index] * above * kReciprocals[index] * psi[index];
+    weights[index] = below[index] * above * kReciprocals[index];
     above *= x - k;
   }
+  return weights;
+}
+
+// The weighted sum of the ten values from `psi` on, from the last to the first.
+double Apply(const Weights &weights, const double *psi) {
+  double value = 0;
+  for (int k = kStencil - 1; k >= 0; --k) {
+    const auto index = static_cast<std::size_t>(k);
+    value += weights[index] * psi[index];
+  }
   return value;
+}
+
+// The same sum in pairs, then pairs of pairs (its last bits need not be Apply's: the additions do
+// not wait on each other).
+double ApplyInPairs(const Weights &w, const double *psi) {
+  const double p01 = w[0] * psi[0] + w[1] * psi[1], p23 = w[2] * psi[2] + w[3] * psi[3];
+  const double p45 = w[4] * psi[4] + w[5] * psi[5], p67 = w[6] * psi[6] + w[7] * psi[7];
+  const double p89 = w[8] * psi[8] + w[9] * psi[9];
+  return ((p01 + p23) + (p45 + p67)) + p89;
+}
+
+// The value at r of the polynomial through the ten points of `s` about r; 0 outside the grid.
+double Interpolate(const Sampled &s, double r) {
+  const double t = (r - s.r0) / s.h;
+  const double last = static_cast<double>(s.Size() - 1);
+  if (t < -1e-9 || t > last + 1e-9)
+    return 0;
+  const double first_point =
+      std::clamp(std::floor(t) - (kStencil / 2 - 1), 0.0, static_cast<double>(s.Size() - kStencil));
+  return Apply(WeightsAt(t - first_point), s.psi->data() + static_cast<std::size_t>(first_point));
 }
 
 // The summation: the finer grid's points in [from, to], as indices of that grid.
@@ -232,6 +256,14 @@ FranckCondonTable FranckCondon(const std::vector<Level> &lower, const std::vecto
     std::size_t from = 0, to = 0;
   };
   std::map<std::pair<const Level *, std::size_t>, Interpolated> interpolated;
+  // The stencils of a coarser lattice at a finer lattice's points (the same for every level of
+  // the coarser grid): its first point, in the coarser lattice's indices, and the weights.
+  constexpr long kUnset = std::numeric_limits<long>::min();
+  struct Stencil {
+    long first = kUnset;
+    Weights weights{};
+  };
+  std::map<std::pair<std::size_t, std::size_t>, std::vector<Stencil>> stencils;
   for (const Level &a : lower)
     for (const Level &b : upper) {
       const Plan plan = PlanOf(a, b);
@@ -254,9 +286,27 @@ FranckCondonTable FranckCondon(const std::vector<Level> &lower, const std::vecto
       const std::size_t last = first + plan.count;
       if (kept.from == kept.to)
         kept.from = kept.to = first;
+      const auto [coarse_g, coarse_start] = placed.at(coarse_level);
+      const Sampled &coarse_origin = lattices[coarse_g].origin;
+      std::vector<Stencil> &row = stencils[{coarse_g, g}];
+      if (row.empty())
+        row.resize(lattice.radii.size());
+      const long coarse_size = static_cast<long>(coarse_level->psi.size());
       auto at = [&](std::size_t k) {
         const double r = lattice.radii[k]; // NaN between the reaches of the grid's levels
-        return std::isnan(r) ? 0.0 : Interpolate(plan.coarse, r);
+        if (std::isnan(r))
+          return 0.0;
+        Stencil &stencil = row[k];
+        if (stencil.first == kUnset) {
+          const double t = (r - coarse_origin.r0) / coarse_origin.h;
+          const double lowest = std::floor(t) - (kStencil / 2 - 1);
+          stencil.first = static_cast<long>(lowest);
+          stencil.weights = WeightsAt(t - lowest);
+        }
+        const long local = stencil.first - coarse_start;
+        if (local < 0 || local > coarse_size - kStencil)
+          return Interpolate(plan.coarse, r); // at the level's ends, or beyond them
+        return ApplyInPairs(stencil.weights, coarse_level->psi.data() + local);
       };
       for (std::size_t k = std::min(first, kept.from); k < kept.from; ++k)
         kept.values[k] = at(k);
@@ -266,10 +316,15 @@ FranckCondonTable FranckCondon(const std::vector<Level> &lower, const std::vecto
       kept.to = std::max(kept.to, last);
       const double *psi = plan.fine.psi->data() + plan.first;
       const double *other = kept.values.data() + first;
-      double sum = 0;
-      for (std::size_t n = 0; n < plan.count; ++n)
-        sum += psi[n] * other[n];
-      table.overlap.push_back(sum * plan.fine.h);
+      // In four interleaved parts, which do not wait on each other.
+      double parts[4] = {0, 0, 0, 0};
+      std::size_t n = 0;
+      for (; n + 4 <= plan.count; n += 4)
+        for (std::size_t j = 0; j < 4; ++j)
+          parts[j] += psi[n + j] * other[n + j];
+      for (; n < plan.count; ++n)
+        parts[0] += psi[n] * other[n];
+      table.overlap.push_back(((parts[0] + parts[1]) + (parts[2] + parts[3])) * plan.fine.h);
     }
   return table;
 }

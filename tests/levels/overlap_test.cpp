@@ -125,6 +125,11 @@ TEST(FranckCondon, MorseCurvesOfCoAgainstTheClosedForms) {
       const double reference = std::pow(ReferenceOverlap(lower.levels[i].v, upper.levels[j].v), 2);
       EXPECT_NEAR(reference, table.Factor(i, j), 1e-8)
           << "v''=" << lower.levels[i].v << " v'=" << upper.levels[j].v;
+      // The table shares its interpolation between the levels of a grid: each entry is still
+      // the pair's own overlap, to rounding.
+      EXPECT_NEAR(Overlap(lower.levels[i], upper.levels[j]), table.overlap[i * table.columns + j],
+                  1e-14)
+          << "v''=" << lower.levels[i].v << " v'=" << upper.levels[j].v;
     }
 }
 
