@@ -286,7 +286,8 @@ FranckCondonTable FranckCondon(const std::vector<Level> &lower, const std::vecto
       const std::size_t last = first + plan.count;
       if (kept.from == kept.to)
         kept.from = kept.to = first;
-      const auto [coarse_g, coarse_start] = placed.at(coarse_level);
+      const std::size_t coarse_g = placed.at(coarse_level).first;
+      const long coarse_start = placed.at(coarse_level).second;
       const Sampled &coarse_origin = lattices[coarse_g].origin;
       std::vector<Stencil> &row = stencils[{coarse_g, g}];
       if (row.empty())
