@@ -241,7 +241,9 @@ double TailCost(const RadialProblem &problem, const FoundLevel &found, bool at_f
   return problem.Bc * slope * slope * reach;
 }
 
-Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLevel &found, double J,
+// The row of a found level: its constants, turning points and warnings, and (when the wave
+// functions are kept) r and psi, the psi taken from `found`.
+Level Describe(const Curve &curve, const RadialProblem &problem, FoundLevel &found, double J,
                double asymptote, bool too_fine, const LevelRequest &request,
                std::vector<double> &buffer) {
   const bool keep_wavefunction = request.wavefunctions;
@@ -305,10 +307,10 @@ Level Describe(const Curve &curve, const RadialProblem &problem, const FoundLeve
   if (beyond_table * problem.h > kBeyondTableShare)
     level.warnings.push_back("extrapolated");
   if (keep_wavefunction) {
-    level.psi = found.psi;
-    level.r.resize(found.psi.size());
-    for (std::size_t k = 0; k < level.r.size(); ++k)
-      level.r[k] = problem.R(region.lo + static_cast<int>(k));
+    level.r.reserve(n);
+    for (std::size_t k = 0; k < n; ++k)
+      level.r.push_back(problem.R(region.lo + static_cast<int>(k)));
+    level.psi = std::move(found.psi); // the search's psi serves nothing after this
   }
   return level;
 }
@@ -409,9 +411,9 @@ struct JSearch {
 
 // A quasibound level's row: its width, and the warnings of a level behind a barrier (its tail
 // beyond the top is the outgoing wave, and the asymptote lies below it).
-Level DescribeResonance(const Curve &curve, const QuasiboundLadder &quasi,
-                        const Resonance &resonance, double J, bool too_fine,
-                        const LevelRequest &request, std::vector<double> &buffer) {
+Level DescribeResonance(const Curve &curve, const QuasiboundLadder &quasi, Resonance &resonance,
+                        double J, bool too_fine, const LevelRequest &request,
+                        std::vector<double> &buffer) {
   Level level = Describe(curve, quasi.problem, resonance.level, J, quasi.barrier.top, too_fine,
                          request, buffer);
   auto &warnings = level.warnings;
@@ -559,12 +561,13 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
                               request.J[first + k], too_fine, request, buffer);
         return;
       }
-      searches[k].levels[n] =
-          Describe(curve, searches[k].problem, searches[k].ladder.levels[n], request.J[first + k],
-                   table.asymptote, too_fine, request, buffer);
+      FoundLevel &level = searches[k].ladder.levels[n];
+      // Before the row, which takes the level's psi when the wave functions are kept.
+      const double error =
+          thinned ? InterpolationError(V, *thinned, level.region.lo, level.psi, h) : 0.0;
+      searches[k].levels[n] = Describe(curve, searches[k].problem, level, request.J[first + k],
+                                       table.asymptote, too_fine, request, buffer);
       if (thinned) {
-        const FoundLevel &level = searches[k].ladder.levels[n];
-        const double error = InterpolationError(V, *thinned, level.region.lo, level.psi, h);
         searches[k].interpolation[n] = error;
         if (error > request.tolerance)
           searches[k].levels[n].warnings.push_back("interpolation");
