@@ -273,7 +273,10 @@ def test_rovib_levels_prints_the_franck_condon_table_of_two_inputs(rovib_levels_
     lower = rovib.ladder(co_x, CO_MASS, v=[0, 1])
     upper = rovib.ladder(co_a, CO_MASS, v=[0, 1, 2])
     assert [row[5] for row in rows] == rovib.franck_condon(lower, upper).ravel().tolist()
-    assert [row[4] for row in rows] == [rovib.overlap(a, b) for a in lower for b in upper]
+    # The table shares each grid's interpolation weights among its levels: an entry is the
+    # pair's own overlap to rounding.
+    assert [row[4] for row in rows] == pytest.approx(
+        [rovib.overlap(a, b) for a in lower for b in upper], rel=0, abs=1e-14)
     missing = subprocess.run([rovib_levels_binary, "x.toml", "--franck-condon", "none.toml"],
                              capture_output=True, text=True, cwd=tmp_path, timeout=120)
     assert missing.returncode == 1 and missing.stdout == "" and "none.toml" in missing.stderr
