@@ -114,7 +114,7 @@ std::string JsonTable(const levels::LevelTable &table, const std::vector<std::st
 std::string CellNumber(double value, Format format) {
   if (format == Format::Json && !std::isfinite(value))
     return "null";
-  return fmt::format("{}", value);
+  return fmt::to_string(value); // as "{}" formats it, without parsing a format string
 }
 
 std::string JsonObject(const std::vector<std::string> &names,
