@@ -150,16 +150,20 @@ RadialProblem PilotProblem(const Curve &curve, double Bc, double r_min, double r
   return MakeProblem(curve.Sample(r_min, step, used), r_min, step, Bc, 0.0);
 }
 
-// The pilot grids' levels: their energies alone.
-Ladder PilotLadder(const RadialProblem &problem, double asymptote,
-                   const std::optional<std::vector<int>> &wanted, double tolerance,
-                   const std::atomic<bool> *cancel,
-                   const std::map<int, double> *estimates = nullptr) {
+// The searches of the pilot grids: their levels' energies alone.
+SearchSettings PilotSettings(double tolerance, const std::atomic<bool> *cancel) {
   SearchSettings settings;
   settings.tolerance = tolerance;
   settings.cancel = cancel;
   settings.wavefunctions = false;
-  return FindLevels(problem, asymptote, wanted, settings, estimates);
+  return settings;
+}
+
+Ladder PilotLadder(const RadialProblem &problem, double asymptote,
+                   const std::optional<std::vector<int>> &wanted, double tolerance,
+                   const std::atomic<bool> *cancel,
+                   const std::map<int, double> *estimates = nullptr) {
+  return FindLevels(problem, asymptote, wanted, PilotSettings(tolerance, cancel), estimates);
 }
 
 // The highest level below the asymptote at J(J+1) = x on the holding grid (-inf if none).
@@ -171,11 +175,7 @@ double TopLevelAt(const Curve &curve, double Bc, const GridSpec &holding, double
   const double step = (holding.r_max - holding.r_min) / intervals;
   const RadialProblem problem =
       MakeProblem(curve.Sample(holding.r_min, step, intervals), holding.r_min, step, Bc, x);
-  SearchSettings settings;
-  settings.tolerance = tolerance;
-  settings.cancel = cancel;
-  settings.wavefunctions = false;
-  const Ladder top = FindHighestLevel(problem, curve.Asymptote(), settings);
+  const Ladder top = FindHighestLevel(problem, curve.Asymptote(), PilotSettings(tolerance, cancel));
   return top.levels.empty() ? -HUGE_VAL : top.levels.back().E;
 }
 

@@ -1,6 +1,7 @@
 // The interpolation error of a pointwise curve as each level sees it.
 #include "levels/interpolation_error.h"
 
+#include "levels/partial_sums.h"
 #include "levels/potential_forms.h"
 
 #include <algorithm>
@@ -34,21 +35,14 @@ std::optional<std::vector<double>> ThinnedTableSamples(const PotentialForm &pote
 
 double InterpolationError(const std::vector<double> &V, const std::vector<double> &thinned, int lo,
                           const std::vector<double> &psi, double h) {
-  // The points of psi that both samples reach, summed in four interleaved parts (an estimate:
-  // its last bits need not follow one order, and the parts do not wait on each other).
+  // Over the points of psi that both samples reach, in parts (an estimate: its last bits need
+  // not follow one order).
   const auto first = static_cast<std::size_t>(lo);
   const std::size_t reach = std::min(V.size(), thinned.size());
   const std::size_t n = first < reach ? std::min(psi.size(), reach - first) : 0;
   const std::size_t from = std::min(first, reach);
   const double *p = psi.data(), *v = V.data() + from, *t = thinned.data() + from;
-  double parts[4] = {0, 0, 0, 0};
-  std::size_t k = 0;
-  for (; k + 4 <= n; k += 4)
-    for (std::size_t j = 0; j < 4; ++j)
-      parts[j] += p[k + j] * p[k + j] * (t[k + j] - v[k + j]);
-  for (; k < n; ++k)
-    parts[0] += p[k] * p[k] * (t[k] - v[k]);
-  const double shift = (parts[0] + parts[1]) + (parts[2] + parts[3]);
+  const double shift = SumInParts(n, [&](std::size_t k) { return p[k] * p[k] * (t[k] - v[k]); });
   return std::fabs(shift * h) / (kThinningRatio - 1);
 }
 

@@ -60,13 +60,16 @@ bool AllowedStretch(const RadialProblem &problem, double E, int &first, int &las
   return true;
 }
 
-// The tail action's terms of the kTailBlock points from `at` on (their WKB decay rates times
-// the step over sqrt(Bc)).
+// A tail's term of the WKB action at a point of U: its decay rate times the step over sqrt(Bc).
+double TailTerm(double U, double E, double factor) {
+  return factor * std::sqrt(std::max(U - E, 0.0));
+}
+
+// The terms of the kTailBlock points from `at` on; kept out of line, where its loop is vectorised.
 constexpr int kTailBlock = 8;
-// Kept out of line, where its loop is vectorised.
 [[gnu::noinline]] void TailTerms(const double *at, double E, double factor, double *terms) {
   for (int j = 0; j < kTailBlock; ++j)
-    terms[j] = factor * std::sqrt(std::max(at[j] - E, 0.0));
+    terms[j] = TailTerm(at[j], E, factor);
 }
 
 } // namespace
@@ -120,39 +123,28 @@ Region RegionAt(const RadialProblem &problem, double E, double decay) {
   }
   const double factor = problem.h / std::sqrt(problem.Bc);
   const double *U = problem.U.data();
-  // Each tail's action summed point by point outwards until it reaches `decay`: the terms of
-  // kTailBlock points at a time (independent, so computed side by side), added in order.
-  double terms[kTailBlock];
-  auto term = [&](int i) { return factor * std::sqrt(std::max(U[Index(i)] - E, 0.0)); };
-  auto fill = [&](int from) { TailTerms(U + Index(from), E, factor, terms); };
-  double inner_action = 0;
-  int lo = first;
-  while (lo > 0 && inner_action < decay) {
-    if (lo >= kTailBlock) {
-      fill(lo - kTailBlock);
-      for (int j = kTailBlock - 1; j >= 0 && inner_action < decay; --j) {
-        --lo;
-        inner_action += terms[j];
+  // Each tail's action summed point by point outwards from `at` (direction `sign`) until it
+  // reaches `decay` or the grid's end `end`: the terms of kTailBlock points at a time
+  // (independent, so computed side by side), added in order. The tail's last point.
+  auto walk = [&](int at, int sign, int end, double &action) {
+    double terms[kTailBlock];
+    while (at != end && action < decay) {
+      if (sign * (end - at) >= kTailBlock) {
+        TailTerms(U + Index(sign > 0 ? at + 1 : at - kTailBlock), E, factor, terms);
+        for (int j = 0; j < kTailBlock && action < decay; ++j) {
+          at += sign;
+          action += terms[sign > 0 ? j : kTailBlock - 1 - j];
+        }
+        continue;
       }
-      continue;
+      at += sign;
+      action += TailTerm(U[Index(at)], E, factor);
     }
-    --lo;
-    inner_action += term(lo);
-  }
-  double outer_action = 0;
-  int hi = last;
-  while (hi < problem.Last() && outer_action < decay) {
-    if (hi + kTailBlock <= problem.Last()) {
-      fill(hi + 1);
-      for (int j = 0; j < kTailBlock && outer_action < decay; ++j) {
-        ++hi;
-        outer_action += terms[j];
-      }
-      continue;
-    }
-    ++hi;
-    outer_action += term(hi);
-  }
+    return at;
+  };
+  double inner_action = 0, outer_action = 0;
+  int lo = walk(first, -1, 0, inner_action);
+  int hi = walk(last, +1, problem.Last(), outer_action);
   region.clipped_lo = inner_action < decay;
   region.clipped_hi = outer_action < decay;
   // Keep room for the three-point stencil about the matching point, within the grid.

@@ -1,6 +1,8 @@
 // Overlaps of levels on a common grid, interpolating where their grids differ.
 #include "levels/overlap.h"
 
+#include "levels/partial_sums.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -86,15 +88,6 @@ double Apply(const Weights &weights, const double *psi) {
     value += weights[index] * psi[index];
   }
   return value;
-}
-
-// The same sum in pairs, then pairs of pairs (its last bits need not be Apply's: the additions do
-// not wait on each other).
-double ApplyInPairs(const Weights &w, const double *psi) {
-  const double p01 = w[0] * psi[0] + w[1] * psi[1], p23 = w[2] * psi[2] + w[3] * psi[3];
-  const double p45 = w[4] * psi[4] + w[5] * psi[5], p67 = w[6] * psi[6] + w[7] * psi[7];
-  const double p89 = w[8] * psi[8] + w[9] * psi[9];
-  return ((p01 + p23) + (p45 + p67)) + p89;
 }
 
 // The value at r of the polynomial through the ten points of `s` about r; 0 outside the grid.
@@ -286,8 +279,9 @@ FranckCondonTable FranckCondon(const std::vector<Level> &lower, const std::vecto
       const std::size_t last = first + plan.count;
       if (kept.from == kept.to)
         kept.from = kept.to = first;
-      const std::size_t coarse_g = placed.at(coarse_level).first;
-      const long coarse_start = placed.at(coarse_level).second;
+      const auto &coarse_place = placed.at(coarse_level); // its lattice, and its first index there
+      const std::size_t coarse_g = coarse_place.first;
+      const long coarse_start = coarse_place.second;
       const Sampled &coarse_origin = lattices[coarse_g].origin;
       std::vector<Stencil> &row = stencils[{coarse_g, g}];
       if (row.empty())
@@ -307,7 +301,7 @@ FranckCondonTable FranckCondon(const std::vector<Level> &lower, const std::vecto
         const long local = stencil.first - coarse_start;
         if (local < 0 || local > coarse_size - kStencil)
           return Interpolate(plan.coarse, r); // at the level's ends, or beyond them
-        return ApplyInPairs(stencil.weights, coarse_level->psi.data() + local);
+        return Apply(stencil.weights, coarse_level->psi.data() + local);
       };
       for (std::size_t k = std::min(first, kept.from); k < kept.from; ++k)
         kept.values[k] = at(k);
@@ -317,15 +311,8 @@ FranckCondonTable FranckCondon(const std::vector<Level> &lower, const std::vecto
       kept.to = std::max(kept.to, last);
       const double *psi = plan.fine.psi->data() + plan.first;
       const double *other = kept.values.data() + first;
-      // In four interleaved parts, which do not wait on each other.
-      double parts[4] = {0, 0, 0, 0};
-      std::size_t n = 0;
-      for (; n + 4 <= plan.count; n += 4)
-        for (std::size_t j = 0; j < 4; ++j)
-          parts[j] += psi[n + j] * other[n + j];
-      for (; n < plan.count; ++n)
-        parts[0] += psi[n] * other[n];
-      table.overlap.push_back(((parts[0] + parts[1]) + (parts[2] + parts[3])) * plan.fine.h);
+      table.overlap.push_back(
+          SumInParts(plan.count, [&](std::size_t n) { return psi[n] * other[n]; }) * plan.fine.h);
     }
   return table;
 }

@@ -5,6 +5,7 @@
 
 #include "levels/note_text.h"
 #include "levels/overlap.h"
+#include "levels/partial_sums.h"
 #include "levels/task_pool.h"
 
 #include <algorithm>
@@ -49,20 +50,9 @@ std::vector<double> Sampled(const DipoleFunction &dipole, const GridSpec &grid) 
   return M;
 }
 
-// sum x_i y_i z_i over n points in four interleaved partial sums (which the compiler can keep
-// in vector registers), added in a fixed order: the same bits on every run and thread count.
+// sum x_i y_i z_i over n points, in parts.
 double Dot3(const double *x, const double *y, const double *z, std::size_t n) {
-  double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    s0 += x[i] * y[i] * z[i];
-    s1 += x[i + 1] * y[i + 1] * z[i + 1];
-    s2 += x[i + 2] * y[i + 2] * z[i + 2];
-    s3 += x[i + 3] * y[i + 3] * z[i + 3];
-  }
-  for (; i < n; ++i)
-    s0 += x[i] * y[i] * z[i];
-  return (s0 + s1) + (s2 + s3);
+  return SumInParts(n, [&](std::size_t i) { return x[i] * y[i] * z[i]; });
 }
 
 // The grid indices [from, to) both wave functions cover, their first points at lo_a and lo_b.

@@ -72,8 +72,8 @@ std::string ReadTextFile(const std::string &path) {
   std::string text(static_cast<std::size_t>(info.st_size), '\0');
   std::size_t filled = 0;
   // Beyond the size fstat gave, the file is read through a small buffer: at its end (the usual
-  // case) nothing more comes, and a file that grows while it is read is read up to the limit and
-  // one byte beyond.
+  // case) nothing more comes, and a file that grows while it is read is refused once it passes
+  // the limit.
   char spill[4096];
   while (true) {
     const bool within = filled < text.size();
