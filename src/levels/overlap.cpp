@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -177,12 +176,12 @@ FranckCondonTable FranckCondon(const std::vector<Level> &lower, const std::vecto
   FranckCondonTable table;
   table.rows = lower.size();
   table.columns = upper.size();
-  table.overlap.reserve(table.rows * table.columns);
+  table.overlap.assign(table.rows * table.columns, 0.0);
   // Each level of a coarser grid is interpolated once onto the points of each finer grid it
   // meets (the levels of one table share their grid), not once for every pair. A grid's points
   // are its lattice: indices k from its first level's first point, with the radius each level
   // of the grid has there; a level whose radii are the lattice's (to the bit) sums against the
-  // kept values, any other as Overlap does.
+  // values interpolated there, any other as Overlap does.
   struct Lattice {
     Sampled origin;
     long low = 0;              // the lowest k any of its levels reaches
@@ -243,77 +242,123 @@ FranckCondonTable FranckCondon(const std::vector<Level> &lower, const std::vecto
     regular.emplace(level, same);
     return same;
   };
-  // A coarser level's values at a lattice's points: computed over [from, to) (indices k - low).
-  struct Interpolated {
-    std::vector<double> values;
-    std::size_t from = 0, to = 0;
+  // The pairs whose coarser level is interpolated onto the finer level's lattice, grouped by the
+  // two lattices: a group computes each point's stencil once for all its coarser levels, and
+  // takes the points a block at a time, so that stencils and values stay in a few pages however
+  // long the grids are. Each pair's sum is the sum of its blocks' sums, in order.
+  struct Coarse {
+    const Level *level = nullptr;
+    Sampled sampled;
+    long start = 0;               // its first point's index on its own lattice
+    std::size_t from = 0, to = 0; // the finer lattice's points it is needed at
   };
-  std::map<std::pair<const Level *, std::size_t>, Interpolated> interpolated;
-  // The stencils of a coarser lattice at a finer lattice's points (the same for every level of
-  // the coarser grid): its first point, in the coarser lattice's indices, and the weights.
-  constexpr long kUnset = std::numeric_limits<long>::min();
-  struct Stencil {
-    long first = kUnset;
-    Weights weights{};
+  struct Pair {
+    std::size_t entry = 0;        // i * columns + j
+    const double *psi = nullptr;  // the finer level's psi at lattice index `from`
+    std::size_t from = 0, to = 0; // the finer lattice's points summed over (k - low)
+    std::size_t coarse = 0;       // in the group's `coarse`
+    double h = 0;
+    double sum = 0;
   };
-  std::map<std::pair<std::size_t, std::size_t>, std::vector<Stencil>> stencils;
-  for (const Level &a : lower)
-    for (const Level &b : upper) {
+  struct Group {
+    std::size_t fine = 0, coarse_lattice = 0;
+    std::vector<Coarse> coarse;
+    std::vector<Pair> pairs;
+  };
+  std::vector<Group> groups;
+  for (std::size_t i = 0; i < lower.size(); ++i)
+    for (std::size_t j = 0; j < upper.size(); ++j) {
+      const Level &a = lower[i], &b = upper[j];
+      const std::size_t entry = i * table.columns + j;
       const Plan plan = PlanOf(a, b);
       if (plan.count == 0 || SameGrid(plan.fine, plan.coarse)) {
-        table.overlap.push_back(Sum(plan, nullptr));
+        table.overlap[entry] = Sum(plan, nullptr);
         continue;
       }
       const bool a_fine = plan.fine.psi == &a.psi;
       const Level *fine_level = a_fine ? &a : &b, *coarse_level = a_fine ? &b : &a;
       if (!is_regular(fine_level)) {
-        table.overlap.push_back(Sum(plan, nullptr));
+        table.overlap[entry] = Sum(plan, nullptr);
         continue;
       }
-      const auto [g, start] = placed.at(fine_level);
-      const Lattice &lattice = lattices[g];
-      Interpolated &kept = interpolated[{coarse_level, g}];
-      if (kept.values.empty())
-        kept.values.resize(lattice.radii.size());
-      const auto first = static_cast<std::size_t>(start - lattice.low) + plan.first;
-      const std::size_t last = first + plan.count;
-      if (kept.from == kept.to)
-        kept.from = kept.to = first;
-      const auto &coarse_place = placed.at(coarse_level); // its lattice, and its first index there
-      const std::size_t coarse_g = coarse_place.first;
-      const long coarse_start = coarse_place.second;
-      const Sampled &coarse_origin = lattices[coarse_g].origin;
-      std::vector<Stencil> &row = stencils[{coarse_g, g}];
-      if (row.empty())
-        row.resize(lattice.radii.size());
-      const long coarse_size = static_cast<long>(coarse_level->psi.size());
-      auto at = [&](std::size_t k) {
-        const double r = lattice.radii[k]; // NaN between the reaches of the grid's levels
-        if (std::isnan(r))
-          return 0.0;
-        Stencil &stencil = row[k];
-        if (stencil.first == kUnset) {
-          const double t = (r - coarse_origin.r0) / coarse_origin.h;
-          const double lowest = std::floor(t) - (kStencil / 2 - 1);
-          stencil.first = static_cast<long>(lowest);
-          stencil.weights = WeightsAt(t - lowest);
-        }
-        const long local = stencil.first - coarse_start;
-        if (local < 0 || local > coarse_size - kStencil)
-          return Interpolate(plan.coarse, r); // at the level's ends, or beyond them
-        return Apply(stencil.weights, coarse_level->psi.data() + local);
-      };
-      for (std::size_t k = std::min(first, kept.from); k < kept.from; ++k)
-        kept.values[k] = at(k);
-      for (std::size_t k = kept.to; k < last; ++k)
-        kept.values[k] = at(k);
-      kept.from = std::min(kept.from, first);
-      kept.to = std::max(kept.to, last);
-      const double *psi = plan.fine.psi->data() + plan.first;
-      const double *other = kept.values.data() + first;
-      table.overlap.push_back(
-          SumInParts(plan.count, [&](std::size_t n) { return psi[n] * other[n]; }) * plan.fine.h);
+      const std::pair<std::size_t, long> fine_place = placed.at(fine_level);
+      const std::pair<std::size_t, long> coarse_place = placed.at(coarse_level);
+      auto group = std::find_if(groups.begin(), groups.end(), [&](const Group &candidate) {
+        return candidate.fine == fine_place.first && candidate.coarse_lattice == coarse_place.first;
+      });
+      if (group == groups.end())
+        group = groups.insert(groups.end(), Group{fine_place.first, coarse_place.first, {}, {}});
+      const auto from =
+          static_cast<std::size_t>(fine_place.second - lattices[fine_place.first].low) + plan.first;
+      const std::size_t to = from + plan.count;
+      auto coarse = std::find_if(group->coarse.begin(), group->coarse.end(),
+                                 [&](const Coarse &known) { return known.level == coarse_level; });
+      if (coarse == group->coarse.end())
+        coarse = group->coarse.insert(
+            group->coarse.end(), Coarse{coarse_level, plan.coarse, coarse_place.second, from, to});
+      coarse->from = std::min(coarse->from, from);
+      coarse->to = std::max(coarse->to, to);
+      group->pairs.push_back({entry, plan.fine.psi->data() + plan.first, from, to,
+                              static_cast<std::size_t>(coarse - group->coarse.begin()), plan.fine.h,
+                              0.0});
     }
+  constexpr std::size_t kBlock = 256;
+  struct Stencil {
+    long first = 0; // on the coarser lattice
+    Weights weights{};
+    bool known = false; // false between the reaches of the finer lattice's levels
+  };
+  std::vector<Stencil> stencils(kBlock);
+  std::vector<double> values;
+  for (Group &group : groups) {
+    const Lattice &lattice = lattices[group.fine];
+    const Sampled &coarse_origin = lattices[group.coarse_lattice].origin;
+    std::size_t lo = group.pairs.front().from, hi = group.pairs.front().to;
+    for (const Pair &pair : group.pairs) {
+      lo = std::min(lo, pair.from);
+      hi = std::max(hi, pair.to);
+    }
+    values.assign(group.coarse.size() * kBlock, 0.0);
+    for (std::size_t begin = lo; begin < hi; begin += kBlock) {
+      const std::size_t end = std::min(begin + kBlock, hi);
+      for (std::size_t k = begin; k < end; ++k) {
+        Stencil &stencil = stencils[k - begin];
+        const double r = lattice.radii[k]; // NaN between the reaches of the grid's levels
+        stencil.known = !std::isnan(r);
+        if (!stencil.known)
+          continue;
+        const double t = (r - coarse_origin.r0) / coarse_origin.h;
+        const double lowest = std::floor(t) - (kStencil / 2 - 1);
+        stencil.first = static_cast<long>(lowest);
+        stencil.weights = WeightsAt(t - lowest);
+      }
+      for (std::size_t c = 0; c < group.coarse.size(); ++c) {
+        const Coarse &coarse = group.coarse[c];
+        const long size = static_cast<long>(coarse.level->psi.size());
+        double *value = values.data() + c * kBlock; // at k - begin
+        for (std::size_t k = std::max(begin, coarse.from); k < std::min(end, coarse.to); ++k) {
+          const Stencil &stencil = stencils[k - begin];
+          const long local = stencil.first - coarse.start;
+          if (!stencil.known)
+            value[k - begin] = 0;
+          else if (local < 0 || local > size - kStencil) // at the level's ends, or beyond them
+            value[k - begin] = Interpolate(coarse.sampled, lattice.radii[k]);
+          else
+            value[k - begin] = Apply(stencil.weights, coarse.level->psi.data() + local);
+        }
+      }
+      for (Pair &pair : group.pairs) {
+        const std::size_t first = std::max(begin, pair.from), last = std::min(end, pair.to);
+        if (first >= last)
+          continue;
+        const double *psi = pair.psi + (first - pair.from);
+        const double *other = values.data() + pair.coarse * kBlock + (first - begin);
+        pair.sum += SumInParts(last - first, [&](std::size_t n) { return psi[n] * other[n]; });
+      }
+    }
+    for (const Pair &pair : group.pairs)
+      table.overlap[pair.entry] = pair.sum * pair.h;
+  }
   return table;
 }
 
