@@ -50,6 +50,10 @@ void CheckScalesOf(const Points &points) {
   const double energy = EnergyFactor(points.energy_unit);
   const std::string energy_unit(kEnergyUnitNames[static_cast<std::size_t>(points.energy_unit)]);
   for (std::size_t i = 0; i < points.r.size(); ++i) {
+    // A table holds thousands of points: the point's name is written only for its message.
+    if (!(std::fabs(points.r[i] * length) > kLargestLength) &&
+        !(std::fabs(points.V[i] * energy) > kLargestEnergy))
+      continue;
     const std::string where = "points potential: point " + std::to_string(i + 1);
     CheckLength(where + ": r", points.r[i], length, length_unit);
     CheckEnergy(where + ": V", points.V[i], energy, energy_unit);
