@@ -323,7 +323,7 @@ std::optional<FoundLevel> Converge(const RadialProblem &problem, CountBook &book
       level.last_correction = size;
       level.region = region;
       if (settings.wavefunctions) {
-        level.psi = psi;
+        level.psi.swap(psi); // the next sweep takes a buffer of its own
         Normalise(level.psi, problem.h);
       }
       return level;
@@ -582,6 +582,11 @@ Ladder Search(const RadialProblem &problem, double asymptote,
     book.Record(level->E + margin, v + 1, v + 0.5);
     found[v] = level->E;
     ladder.sweeps += level->passes;
+    if (settings.converged) {
+      settings.converged(*level);
+      if (settings.wavefunctions)
+        psi.swap(level->psi); // the buffer again, unless the hook took it
+    }
     ladder.levels.push_back(std::move(*level));
   }
   // The levels of a degenerate group take one energy (that of its lowest level found) and the

@@ -5,6 +5,7 @@
 #include "levels/numerov.h"
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -12,12 +13,18 @@
 
 namespace rovib::levels {
 
+struct FoundLevel;
+
 struct SearchSettings {
   double tolerance = 1e-8; // cm-1, on the last correction
   double decay = 22;       // WKB decay of each tail, in units of the action integral
   int max_passes = 60;     // matched sweeps per level before giving up
   const std::atomic<bool> *cancel = nullptr; // checked before each sweep (throws Cancelled)
   bool wavefunctions = true; // keep each level's psi (false: psi is left empty, E alone wanted)
+  // Where set (and the curve has one well on the grid), called with each level as it converges,
+  // before the next is sought: what it leaves of the level's psi becomes the search's buffer
+  // again, so that a level used and dropped at once costs no memory of its own.
+  std::function<void(FoundLevel &)> converged;
 };
 
 // A converged level on the problem's grid.

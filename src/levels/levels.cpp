@@ -405,6 +405,7 @@ struct JSearch {
   QuasiboundLadder quasi;
   std::vector<Level> resonances;
   std::vector<double> interpolation; // each level's estimated interpolation error, cm-1
+  bool described = false;            // `levels` were written as the search found them
   Barrier unsought; // "all" of bound levels only: the barrier that holds `behind` levels more
   int behind = 0;
 };
@@ -500,6 +501,18 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
   // A J's levels are estimated from those of the J kLadderStride before it (a batch holds no
   // more), the same for every thread count.
   const std::size_t batch = std::min(batch_size, kLadderStride);
+  // The row n of a search's level, and its interpolation estimate (taken first: the row takes
+  // the level's psi when the wave functions are kept).
+  const auto write_row = [&](JSearch &search, std::size_t n, FoundLevel &level, double J,
+                             std::vector<double> &buffer) {
+    const double error =
+        thinned ? InterpolationError(V, *thinned, level.region.lo, level.psi, h) : 0.0;
+    search.levels[n] =
+        Describe(curve, search.problem, level, J, table.asymptote, too_fine, request, buffer);
+    search.interpolation[n] = error;
+    if (thinned && error > request.tolerance)
+      search.levels[n].warnings.push_back("interpolation");
+  };
   std::vector<std::vector<LadderPoint>> ladder_points(request.J.size());
   std::optional<HoldingSamples> holding; // for the bound counts of missing levels' messages
   for (std::size_t first = 0; first < request.J.size(); first += batch) {
@@ -523,10 +536,23 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       }
       if (!estimates && x_of(J) == 0 && !pilot_estimates.empty())
         estimates = pilot_estimates;
-      searches[k].ladder = FindLevels(searches[k].problem, table.asymptote, request.v, settings,
-                                      estimates ? &*estimates : nullptr);
-      searches[k].levels.resize(searches[k].ladder.levels.size());
-      searches[k].interpolation.resize(searches[k].ladder.levels.size());
+      JSearch &search = searches[k];
+      // On one thread each level's row is written as soon as it is found, from the search's own
+      // buffer: a wave function that is not kept then takes no memory of its own.
+      SearchSettings own = settings;
+      std::vector<double> buffer;
+      if (threads == 1)
+        own.converged = [&](FoundLevel &level) {
+          search.levels.emplace_back();
+          search.interpolation.emplace_back();
+          write_row(search, search.levels.size() - 1, level, J, buffer);
+        };
+      search.ladder = FindLevels(search.problem, table.asymptote, request.v, own,
+                                 estimates ? &*estimates : nullptr);
+      // (Levels of several wells are rows only once all are found.)
+      search.described = search.levels.size() == search.ladder.levels.size();
+      search.levels.resize(search.ladder.levels.size());
+      search.interpolation.resize(search.ladder.levels.size());
       const double x = searches[k].problem.x; // J(J+1) - Omega^2
       if (request.quasibound) {
         searches[k].quasi = FindQuasibound(curve, Bc, x, grid.r_min, h, table.asymptote,
@@ -545,7 +571,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
     });
     std::vector<std::pair<std::size_t, std::size_t>> found;
     for (std::size_t k = 0; k < count; ++k)
-      for (std::size_t n = 0; n < searches[k].ladder.levels.size(); ++n)
+      for (std::size_t n = 0; n < searches[k].ladder.levels.size() && !searches[k].described; ++n)
         found.emplace_back(k, n);
     const std::size_t bound_found = found.size();
     for (std::size_t k = 0; k < count; ++k)
@@ -561,17 +587,7 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
                               request.J[first + k], too_fine, request, buffer);
         return;
       }
-      FoundLevel &level = searches[k].ladder.levels[n];
-      // Before the row, which takes the level's psi when the wave functions are kept.
-      const double error =
-          thinned ? InterpolationError(V, *thinned, level.region.lo, level.psi, h) : 0.0;
-      searches[k].levels[n] = Describe(curve, searches[k].problem, level, request.J[first + k],
-                                       table.asymptote, too_fine, request, buffer);
-      if (thinned) {
-        searches[k].interpolation[n] = error;
-        if (error > request.tolerance)
-          searches[k].levels[n].warnings.push_back("interpolation");
-      }
+      write_row(searches[k], n, searches[k].ladder.levels[n], request.J[first + k], buffer);
     });
     for (std::size_t k = 0; k < count; ++k) {
       table.sweeps += searches[k].ladder.sweeps;

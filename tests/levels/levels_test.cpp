@@ -22,7 +22,25 @@ bool SameBits(double a, double b) {
   return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
+void ExpectSameTables(const LevelTable &one, const LevelTable &four) {
+  ASSERT_EQ(one.levels.size(), four.levels.size());
+  EXPECT_EQ(one.notes, four.notes);
+  for (std::size_t k = 0; k < one.levels.size(); ++k) {
+    const Level &a = one.levels[k], &b = four.levels[k];
+    EXPECT_EQ(a.v, b.v);
+    EXPECT_EQ(a.J, b.J);
+    for (auto field : {&Level::E, &Level::Bv, &Level::Dv, &Level::Hv, &Level::r_mean,
+                       &Level::r_inner, &Level::r_outer})
+      EXPECT_TRUE(SameBits(a.*field, b.*field)) << "level " << k;
+    EXPECT_EQ(a.passes, b.passes);
+    EXPECT_EQ(a.warnings, b.warnings);
+    EXPECT_EQ(a.psi, b.psi);
+    EXPECT_EQ(a.r, b.r);
+  }
+}
+
 TEST(LevelsCompute, ResultsAreBitIdenticalForEveryThreadCountInTheOrderOfJThenV) {
+  // (One thread writes each row as its level is found; more write them once a J's levels are.)
   LevelRequest request;
   request.J = {30, 0, 7.5, 60};
   request.v = std::vector<int>{4, 0, 2};
@@ -32,23 +50,37 @@ TEST(LevelsCompute, ResultsAreBitIdenticalForEveryThreadCountInTheOrderOfJThenV)
   request.jobs = 4;
   const LevelTable four = ComputeLevels(kCO, kCOMass, request);
   ASSERT_EQ(12u, one.levels.size());
-  ASSERT_EQ(one.levels.size(), four.levels.size());
+  ExpectSameTables(one, four);
   for (std::size_t k = 0; k < one.levels.size(); ++k) {
-    const Level &a = one.levels[k], &b = four.levels[k];
+    const Level &a = one.levels[k];
     // J as asked, then v rising.
     EXPECT_EQ(request.J[k / 3], a.J);
     EXPECT_EQ(std::vector<int>({0, 2, 4})[k % 3], a.v);
-    for (auto field : {&Level::E, &Level::Bv, &Level::Dv, &Level::Hv, &Level::r_mean,
-                       &Level::r_inner, &Level::r_outer})
-      EXPECT_TRUE(SameBits(a.*field, b.*field)) << "level " << k;
-    EXPECT_EQ(a.passes, b.passes);
-    EXPECT_EQ(a.psi, b.psi);
     // Normalised: sum psi^2 h = 1.
     double sum = 0;
     for (double value : a.psi)
       sum += value * value;
     EXPECT_NEAR(1.0, sum * (a.r[1] - a.r[0]), 1e-12);
   }
+  // Every level of one J of a coarse table, whose spline's error each level's row estimates,
+  // without the wave functions.
+  Points points;
+  for (double r = 0.8; r < 3.0; r += 0.05) {
+    const double fall = 1 - std::exp(-kCO.beta * (r - kCO.re));
+    points.r.push_back(r);
+    points.V.push_back(kCO.De * fall * fall);
+  }
+  LevelRequest all;
+  all.v = std::nullopt;
+  all.jobs = 1;
+  const LevelTable table_one = ComputeLevels(points, kCOMass, all);
+  all.jobs = 4;
+  const LevelTable table_four = ComputeLevels(points, kCOMass, all);
+  EXPECT_GT(table_one.levels.size(), 50u);
+  EXPECT_TRUE(std::any_of(table_one.levels.begin(), table_one.levels.end(), [](const Level &l) {
+    return std::find(l.warnings.begin(), l.warnings.end(), "interpolation") != l.warnings.end();
+  }));
+  ExpectSameTables(table_one, table_four);
 }
 
 TEST(LevelsCompute, ATolerancePastDoublePrecisionConvergesAtTheRoundingFloorAndSaysSo) {
