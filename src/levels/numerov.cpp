@@ -67,6 +67,8 @@ double TailTerm(double U, double E, double factor) {
 
 // The terms of the kTailBlock points from `at` on; kept out of line, where its loop is vectorised.
 constexpr int kTailBlock = 8;
+// The longest step kappa h a region's tail takes: sqrt(6), where T = -(kappa h)^2 / 12 = -1/2.
+constexpr double kSteepestStep = 2.449489742783178;
 [[gnu::noinline]] void TailTerms(const double *at, double E, double factor, double *terms) {
   for (int j = 0; j < kTailBlock; ++j)
     terms[j] = TailTerm(at[j], E, factor);
@@ -125,20 +127,29 @@ Region RegionAt(const RadialProblem &problem, double E, double decay) {
   const double *U = problem.U.data();
   // Each tail's action summed point by point outwards from `at` (direction `sign`) until it
   // reaches `decay` or the grid's end `end`: the terms of kTailBlock points at a time
-  // (independent, so computed side by side), added in order. The tail's last point.
+  // (independent, so computed side by side), added in order. A point whose term, kappa h, passes
+  // kSteepestStep ends the tail before it: there 1 + T < 1/2, and where 1 + T < 0 a coarse grid's
+  // Numerov equations have solutions of their own (levels the curve has not, and node counts
+  // that skip or double one). The tail's last point.
   auto walk = [&](int at, int sign, int end, double &action) {
     double terms[kTailBlock];
     while (at != end && action < decay) {
       if (sign * (end - at) >= kTailBlock) {
         TailTerms(U + Index(sign > 0 ? at + 1 : at - kTailBlock), E, factor, terms);
         for (int j = 0; j < kTailBlock && action < decay; ++j) {
+          const double term = terms[sign > 0 ? j : kTailBlock - 1 - j];
+          if (term > kSteepestStep)
+            return at;
           at += sign;
-          action += terms[sign > 0 ? j : kTailBlock - 1 - j];
+          action += term;
         }
         continue;
       }
+      const double term = TailTerm(U[Index(at + sign)], E, factor);
+      if (term > kSteepestStep)
+        return at;
       at += sign;
-      action += TailTerm(U[Index(at)], E, factor);
+      action += term;
     }
     return at;
   };

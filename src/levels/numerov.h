@@ -40,7 +40,8 @@ RadialProblem MakeProblem(const std::vector<double> &V, double r_min, double h, 
 // outer turning point.
 struct Region {
   int lo = 0, hi = 0, matching = 0;
-  bool clipped_lo = false, clipped_hi = false; // the tail reached the end of the grid
+  bool clipped_lo = false, clipped_hi = false; // the tail ended before it decayed (at the end
+                                               // of the grid, or a step too long for Numerov)
 };
 // The region of energy E, at least four intervals wide; an empty one (hi < lo) when E lies below
 // U everywhere (or the grid has fewer than four intervals).

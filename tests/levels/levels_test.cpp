@@ -177,6 +177,33 @@ TEST(LevelsCompute, WarnsOfCutTailsCoarseStepsAndTheAsymptote) {
   }
 }
 
+// A given grid too coarse for a steep wall: where 1 + T < 0 there, Numerov's equations have
+// solutions of their own, and once took a level the curve has not as v = 0 (and every level one
+// v too high). A Lennard-Jones well of 2000 cm-1 for mass 1 u on 0.7..4.0 angstrom in 60 or 100
+// intervals holds three levels, each within 0.2 cm-1 of a finite-difference reference; the
+// tails cut short of the wall say so.
+TEST(LevelsCompute, AGridTooCoarseForAWallCutsTheTailsAndInventsNoLevel) {
+  const LennardJones lj{2000, 1.2, 12, 6};
+  const auto V = [&lj](double r) {
+    const double x = lj.re / r;
+    return lj.De * (std::pow(x, 12) - 2 * std::pow(x, 6)) + lj.De;
+  };
+  for (int intervals : {60, 100}) {
+    LevelRequest request;
+    request.grid = GridSpec{0.7, 4.0, intervals};
+    request.v = std::vector<int>{0, 1, 2, 3};
+    const LevelTable table = ComputeLevels(lj, 1.0, request);
+    ASSERT_EQ(3u, table.levels.size()) << intervals;
+    ASSERT_EQ(1u, table.missing.size()) << intervals;
+    EXPECT_EQ(3, table.missing[0].v);
+    for (const Level &level : table.levels) {
+      const double reference = ExtrapolatedLevel(V, kRotational, 0.7, 4.0, 2000, level.v);
+      EXPECT_NEAR(reference, level.E, 0.2) << intervals << " intervals, v = " << level.v;
+      EXPECT_TRUE(Warns(level, "tail-left")) << intervals << " intervals, v = " << level.v;
+    }
+  }
+}
+
 // A given grid finer than where Numerov's rounding overtakes its h^4 error gives worse levels:
 // each then warns "rounding", and a note gives the accuracy to expect, within a factor of 3 of
 // the errors found (CO v = 0..3 on 0.7..3.0 angstrom; the least-error step is 8.1e-5 angstrom).

@@ -94,12 +94,33 @@ TEST(LevelsNumerov, TheNodeCountIgnoresTheSignOfOnePlusTDeepInAWall) {
   }
   const RadialProblem problem = MakeProblem(V, 1.0, h, 0.1, 0.0);
   const double E = problem.prefix_min.back() + 1e-3;
-  const Region region = RegionAt(problem, E, 22);
+  // The region of E with its inner tail walked from the allowed stretch into the wall until its
+  // action reaches 22, steps of any length (a level's own region ends before the long ones).
+  Region walked = RegionAt(problem, E, 22);
+  const double factor = problem.h / std::sqrt(problem.Bc);
+  walked.lo = 0;
+  while (!(problem.U[static_cast<std::size_t>(walked.lo)] < E))
+    ++walked.lo;
+  double action = 0;
+  while (walked.lo > 0 && action < 22) {
+    --walked.lo;
+    action += factor * std::sqrt(std::max(problem.U[static_cast<std::size_t>(walked.lo)] - E, 0.0));
+  }
   bool below_minus_one = false;
-  for (int i = region.lo; i <= region.hi; ++i)
+  for (int i = walked.lo; i <= walked.hi; ++i)
     below_minus_one = below_minus_one || problem.T(i, E) < -1;
   ASSERT_TRUE(below_minus_one);
-  EXPECT_EQ(0, CountNodes(problem, E, region));
+  EXPECT_EQ(0, CountNodes(problem, E, walked));
+  // A level's region stops each tail before a step kappa h past sqrt(6) (1 + T < 1/2), where a
+  // coarse grid's equations begin to have solutions of their own, and says it cut the tail.
+  for (double above : {1e-3, 0.3, 0.9}) {
+    const double at = problem.prefix_min.back() + above;
+    const Region region = RegionAt(problem, at, 22);
+    ASSERT_LE(region.lo, region.hi);
+    for (int i = region.lo; i <= region.hi; ++i)
+      EXPECT_GE(problem.T(i, at), -0.5) << "E " << at << ", point " << i;
+    EXPECT_TRUE(region.clipped_lo) << "E " << at;
+  }
 }
 
 // The region's ends where each tail's WKB action, summed point by point outwards from the
