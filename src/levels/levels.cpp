@@ -520,12 +520,13 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
     std::vector<JSearch> searches(count);
     RunTasks(count, threads, [&](std::size_t k) {
       const std::size_t index = first + k;
+      JSearch &search = searches[k];
       const double J = request.J[index];
       // x = J(J+1) - Omega^2 of the centrifugal term, at this J and at any other.
       const auto x_of = [&request](double of_J) {
         return of_J * (of_J + 1) - request.Omega * request.Omega;
       };
-      searches[k].problem = MakeProblem(V, grid.r_min, h, Bc, x_of(J), request.cancel);
+      search.problem = MakeProblem(V, grid.r_min, h, Bc, x_of(J), request.cancel);
       std::optional<std::map<int, double>> estimates;
       if (index >= kLadderStride && request.constants) {
         const std::size_t before =
@@ -536,7 +537,6 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       }
       if (!estimates && x_of(J) == 0 && !pilot_estimates.empty())
         estimates = pilot_estimates;
-      JSearch &search = searches[k];
       // On one thread each level's row is written as soon as it is found, from the search's own
       // buffer: a wave function that is not kept then takes no memory of its own.
       SearchSettings own = settings;
@@ -553,26 +553,26 @@ LevelTable ComputeLevels(const PotentialForm &potential, double reduced_mass,
       search.described = search.levels.size() == search.ladder.levels.size();
       search.levels.resize(search.ladder.levels.size());
       search.interpolation.resize(search.ladder.levels.size());
-      const double x = searches[k].problem.x; // J(J+1) - Omega^2
+      const double x = search.problem.x; // J(J+1) - Omega^2
       if (request.quasibound) {
-        searches[k].quasi = FindQuasibound(curve, Bc, x, grid.r_min, h, table.asymptote,
-                                           searches[k].ladder.bound, request.v, settings);
-        searches[k].resonances.resize(searches[k].quasi.resonances.size());
+        search.quasi = FindQuasibound(curve, Bc, x, grid.r_min, h, table.asymptote,
+                                      search.ladder.bound, request.v, settings);
+        search.resonances.resize(search.quasi.resonances.size());
       } else if (!request.v && x > 0) {
         // "all" of the bound levels: whether quasibound ones lie behind the barrier, for a note.
         const Barrier barrier = FindBarrier(curve, Bc, x, table.asymptote);
         if (barrier.found) {
-          searches[k].unsought = barrier;
-          searches[k].behind =
-              CountBelowBarrier(curve, Bc, x, grid.r_min, h, barrier, settings.decay) -
-              searches[k].ladder.bound;
+          search.unsought = barrier;
+          search.behind = CountBelowBarrier(curve, Bc, x, grid.r_min, h, barrier, settings.decay) -
+                          search.ladder.bound;
         }
       }
     });
     std::vector<std::pair<std::size_t, std::size_t>> found;
     for (std::size_t k = 0; k < count; ++k)
-      for (std::size_t n = 0; n < searches[k].ladder.levels.size() && !searches[k].described; ++n)
-        found.emplace_back(k, n);
+      if (!searches[k].described)
+        for (std::size_t n = 0; n < searches[k].ladder.levels.size(); ++n)
+          found.emplace_back(k, n);
     const std::size_t bound_found = found.size();
     for (std::size_t k = 0; k < count; ++k)
       for (std::size_t n = 0; n < searches[k].quasi.resonances.size(); ++n)

@@ -11,10 +11,15 @@
 namespace rovib::levels {
 namespace {
 
+// Whether `value` (`factor` times the unit of the limit) lies beyond `limit`.
+bool Beyond(double value, double factor, double limit) {
+  return std::fabs(value * factor) > limit;
+}
+
 // Refuses `value` (in `unit`, `factor` times the unit of the limit) beyond `limit`.
 void CheckScale(const std::string &what, double value, double factor, const std::string &unit,
                 double limit, const char *limit_unit) {
-  if (std::fabs(value * factor) > limit)
+  if (Beyond(value, factor, limit))
     throw LevelError(what + " = " + Text(value) + " " + unit + " is beyond the " + Text(limit) +
                      " " + limit_unit + " the level search resolves in double precision");
 }
@@ -51,8 +56,8 @@ void CheckScalesOf(const Points &points) {
   const std::string energy_unit(kEnergyUnitNames[static_cast<std::size_t>(points.energy_unit)]);
   for (std::size_t i = 0; i < points.r.size(); ++i) {
     // A table holds thousands of points: the point's name is written only for its message.
-    if (!(std::fabs(points.r[i] * length) > kLargestLength) &&
-        !(std::fabs(points.V[i] * energy) > kLargestEnergy))
+    if (!Beyond(points.r[i], length, kLargestLength) &&
+        !Beyond(points.V[i], energy, kLargestEnergy))
       continue;
     const std::string where = "points potential: point " + std::to_string(i + 1);
     CheckLength(where + ": r", points.r[i], length, length_unit);
